@@ -1,0 +1,49 @@
+// internal.h - what the kit's own modules share; never included by the game.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// ---- system.cpp --------------------------------------------------------------------------------
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));  // One line to AppLog.txt.
+bool IsHeadless();  // Started for tests or replays (dummy drivers, virtual clock).
+
+// ---- files.cpp ---------------------------------------------------------------------------------
+std::string ResolvePath(const char* path);  // "C_MEDIA\x.bmp" -> "C_MEDIA/x.bmp"; same letters and case.
+// Reads a whole file through the kit's file layer; false (and a log line) when missing or larger than maxBytes.
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes = 256u << 20);
+
+// ---- screen.cpp --------------------------------------------------------------------------------
+SDL_Surface* DrawTarget();   // Where clears and draws go: the back buffer, or a scratch surface for the front screen.
+SDL_Surface* BackBuffer();   // The 640 x 480 ARGB8888 back buffer.
+int CurrentBlendMode();      // KIT_BLEND_NONE or KIT_BLEND_MULTIPLY.
+const std::string& OnScreenText();  // What PrintToScreen collected, as Shift-JIS bytes.
+
+// ---- image.cpp ---------------------------------------------------------------------------------
+void ImagesInit();
+void ImagesShutdown();  // Releases every image handle.
+int LiveImageCount();
+
+// ---- text.cpp ----------------------------------------------------------------------------------
+void TextInit();        // Finds the font (fontconfig); logs when there is none.
+void TextShutdown();
+void DrawOnScreenText(SDL_Surface* target, const std::string& sjisText);  // White, small, top left, wrapping.
+std::string SjisToUtf8(const std::string& sjis);  // Code page 932 to UTF-8; undecodable bytes become U+FFFD.
+
+// ---- sound.cpp ---------------------------------------------------------------------------------
+void SoundInit();       // Opens the audio device if there is one; silence (and a log line) if not.
+void SoundShutdown();   // Releases every sound handle and closes the device.
+int LiveSoundCount();
+
+// ---- input.cpp ---------------------------------------------------------------------------------
+void InputInit();
+void InputShutdown();
+void InputHandleEvent(const SDL_Event& event);  // Joypad hot-plug and the like, fed by the message pump.
+
+}  // namespace kit

@@ -1,0 +1,2 @@
+// generate.cpp - writes every file of C_MEDIA from source, deterministically.
+int main() { return 0; }

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# dev.sh - set up a fresh Debian 12 machine, build, and either play or run every test.
+#   tools/dev.sh play    install what is missing, build, start the game
+#   tools/dev.sh test    install what is missing, build, run every test headless
+# Both are idempotent: with everything in place they only rebuild what changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+install_packages() {
+  local missing=()
+  while read -r pkg; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'ok installed' || missing+=("$pkg")
+  done < tools/packages.txt
+  if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  if [[ ! -f "$dir/CMakeCache.txt" ]]; then
+    cmake -S . -B "$dir" "$@" >/dev/null
+  fi
+  cmake --build "$dir" -j"$(nproc)"
+}
+
+case "${1:-}" in
+  play)
+    install_packages
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    exec "$root/build/shooter"
+    ;;
+  test)
+    install_packages
+    build build-debug -DCMAKE_BUILD_TYPE=Debug
+    (cd build-debug && ctest --output-on-failure -j"$(nproc)")
+    if [[ -x tests/extra.sh ]]; then tests/extra.sh; fi
+    ;;
+  *)
+    echo "usage: tools/dev.sh play|test" >&2
+    exit 2
+    ;;
+esac
