@@ -10,4 +10,5 @@ void InputHandleEvent(const SDL_Event&) {}
 
 int IsKeyDown(int) { return 0; }
 int GetPadInput(int) { return 0; }
+int CheckAnyInput() { return 0; }
 int WaitForAnyKey() { return 0; }

@@ -85,6 +85,7 @@ int SetDefaultFontType(int type);            // KIT_FONT_PLAIN or KIT_FONT_EDGE.
 int MeasureTextWidth(const char* text, int byteCount, int vertical);  // Width in pixels of up to byteCount bytes of text.
 int DrawTextAt(int x, int y, const char* text, unsigned int color, unsigned int edgeColor);  // Draws text, top-left at (x, y).
 int PrintToScreen(const char* text);         // Appends text to the on-screen output drawn at every later present (no format).
+int ReportError(const char* text);           // Writes one line to standard error and to AppLog.txt. Returns 0.
 
 // ---------------------------------------------------------------------------------------------
 // Sound (WAV, MP3, Ogg Vorbis)
@@ -98,6 +99,7 @@ int StopSoundHandle(int handle);  // Stops every buffer of the sound.
 // ---------------------------------------------------------------------------------------------
 int IsKeyDown(int scanCode);     // 1 while the key is held at the moment of the call, else 0.
 int GetPadInput(int inputType);  // KIT_PAD_* bits of the keyboard and/or joypad 1, or-ed together.
+int CheckAnyInput();             // 1 while any key, joypad direction or button, or mouse button is down, else 0.
 int WaitForAnyKey();             // Waits for all input up, then any key/pad/mouse button down and up; returns at once once closed.
 
 // ---------------------------------------------------------------------------------------------

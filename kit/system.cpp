@@ -13,3 +13,4 @@ int EndKit() { return 0; }
 int ProcessMessage() { return -1; }
 unsigned int GetMillisecondCount(int) { return 0; }
 int GetRandomUpTo(int) { return 0; }
+int ReportError(const char*) { return 0; }

@@ -40,7 +40,12 @@ case "${1:-}" in
     install_packages
     build build-debug -DCMAKE_BUILD_TYPE=Debug
     (cd build-debug && ctest --output-on-failure -j"$(nproc)")
-    if [[ -x tests/extra.sh ]]; then tests/extra.sh; fi
+    # Further stages (sanitizers, fuzzing, the real window...): each script in tests/ci, in name order.
+    for stage in tests/ci/*.sh; do
+      [[ -e "$stage" ]] || continue
+      echo "== $stage"
+      bash "$stage"
+    done
     ;;
   *)
     echo "usage: tools/dev.sh play|test" >&2
