@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "game/entity.h"
 #include "game/main.h"
@@ -33,4 +38,30 @@ class StageTest : public ::testing::Test {
     for (int i = 0; i < count; i++) live += table[i].life > 0;
     return live;
   }
+};
+
+// A directory of its own for a test's data files, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/shooter-stage-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made ? made : "/tmp";
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string full = path_ + "/" + name;
+    std::FILE* f = std::fopen(full.c_str(), "wb");
+    if (f) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return full;
+  }
+  std::string Missing() const { return path_ + "/missing"; }
+
+ private:
+  std::string path_;
 };
