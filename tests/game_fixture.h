@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "game/enemies.h"
 #include "game/entity.h"
 #include "game/main.h"
 #include "game/player.h"
@@ -26,6 +27,7 @@ inline void ResetGameState() {
   shotCooldown = 0;
   scrollX = 0;
   mapColumns = 0;
+  scrollStep = 2;
 }
 
 // An enemy as the spawner makes it: 64 x 64, hit box the whole sprite, removed by a touch.
@@ -34,6 +36,7 @@ inline void PlaceEnemy(int slot, float x, float y) {
   e = Entity{};
   e.x = x;
   e.y = y;
+  e.frames = enemyFrames;
   e.life = 1;
   e.width = 64;
   e.height = 64;
