@@ -64,3 +64,24 @@ class GameTest : public ::testing::Test {
   void SetUp() override { ResetGameState(); }
   void TearDown() override { ResetGameState(); }
 };
+
+// ---------------------------------------------------------------------------------------------
+// With the kit started headless: virtual clock, scripted input, the back buffer as draw target.
+// ---------------------------------------------------------------------------------------------
+#include "kit/kit.h"
+#include "kit/testing.h"
+
+class KitGameTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    kit_testing::Configure(kit_testing::Options{});
+    ASSERT_EQ(0, InitKit());
+    SetTargetScreen(KIT_SCREEN_BACK);
+  }
+  void TearDown() override {
+    EndKit();
+    kit_testing::Reset();
+    GameTest::TearDown();
+  }
+};
