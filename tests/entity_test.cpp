@@ -213,3 +213,30 @@ TEST_F(EntityTest, EffectsCountDownOnlyWhileShowing) {
 }
 
 }  // namespace
+
+#include "kit/kit.h"
+#include "kit/testing.h"
+
+namespace {
+
+using EffectDrawTest = KitGameTest;
+
+TEST_F(EffectDrawTest, TheFlashMultipliesByMagentaOverTheStruckRectangle) {
+  // White on the left, pure green on the right, then a flash from x -0.5, 96 wide, over both.
+  DrawRectangle(0, 0, 50, 100, MakeColorCode(255, 255, 255), 1);
+  DrawRectangle(50, 0, 200, 100, MakeColorCode(0, 255, 0), 1);
+  StartHitFlash(-0.5f, 10.0f, 96, 20);
+  DrawEffects();
+  EXPECT_EQ(3, hitFlash.life);
+  EXPECT_EQ(0xff00ffu, kit_testing::BackBufferPixel(0, 10) & 0xffffff);   // white turns magenta
+  EXPECT_EQ(0xff00ffu, kit_testing::BackBufferPixel(49, 29) & 0xffffff);
+  EXPECT_EQ(0x000000u, kit_testing::BackBufferPixel(94, 20) & 0xffffff);  // green turns black
+  EXPECT_EQ(0x00ff00u, kit_testing::BackBufferPixel(95, 20) & 0xffffff);  // 95.5 truncated: excluded
+  EXPECT_EQ(0xffffffu, kit_testing::BackBufferPixel(10, 9) & 0xffffff);
+  EXPECT_EQ(0xffffffu, kit_testing::BackBufferPixel(10, 30) & 0xffffff);
+  // The blend is switched off again: later drawing is plain.
+  DrawRectangle(0, 50, 10, 60, MakeColorCode(0, 0, 255), 1);
+  EXPECT_EQ(0x0000ffu, kit_testing::BackBufferPixel(5, 55) & 0xffffff);
+}
+
+}  // namespace
