@@ -14,6 +14,7 @@ namespace kit::core {
 // ---- the test configuration (testing.cpp) ------------------------------------------------------
 struct TestState {
   bool configured = false;  // Configure was called: start headless
+  bool closePending = false;  // RequestClose before InitKit: the next start is closed at once
   kit_testing::Options options;
   std::function<void(std::uint32_t)> clockHook;
   std::function<void()> presentHook;
@@ -33,7 +34,7 @@ SDL_Renderer* Renderer();
 int RefreshRate();              // the display's (or the virtual) refresh rate in Hz
 
 // ---- screen.cpp ----------------------------------------------------------------------------------
-bool ScreenInit(bool timerPacing);  // surfaces and texture; false (logged) on failure
+bool ScreenInit(bool skipPacingCheck);  // surfaces and texture; false (logged) on failure
 void ScreenShutdown();
 int BackPresentCount();
 SDL_Surface* LastPresented();   // the back buffer with the on-screen text, as last shown
