@@ -48,13 +48,19 @@ inline void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
   Put16(b, v >> 16);
 }
 
+inline void PutTag(std::vector<std::uint8_t>& b, const char* tag) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(tag[i]));
+}
+
 // A 16-bit PCM WAV file.
 inline std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& pcm, int channels, int rate) {
   std::vector<std::uint8_t> b;
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(pcm.size() * 2);
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  b.reserve(44 + dataBytes);
+  PutTag(b, "RIFF");
   Put32(b, 36 + dataBytes);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutTag(b, "WAVE");
+  PutTag(b, "fmt ");
   Put32(b, 16);
   Put16(b, 1);
   Put16(b, static_cast<unsigned>(channels));
@@ -62,7 +68,7 @@ inline std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& pcm, int c
   Put32(b, static_cast<std::uint32_t>(rate * channels * 2));
   Put16(b, static_cast<unsigned>(channels * 2));
   Put16(b, 16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  PutTag(b, "data");
   Put32(b, dataBytes);
   for (std::int16_t s : pcm) Put16(b, static_cast<std::uint16_t>(s));
   return b;

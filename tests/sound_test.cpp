@@ -8,8 +8,16 @@
 #include "kit/testing.h"
 #include "tests/sound_fixtures.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -241,6 +249,84 @@ TEST(SoundDecode, FormatComesFromTheBytes) {
   EXPECT_EQ(kit::sound::DetectFormat(ogg.data(), ogg.size()), Format::Ogg);
   EXPECT_EQ(kit::sound::DetectFormat(id3, sizeof id3), Format::Mp3);
   EXPECT_EQ(kit::sound::DetectFormat(text, sizeof text), Format::Unknown);
+}
+
+// ---- through the kit ----------------------------------------------------------------------------
+
+std::string WriteTemp(const std::string& dir, const char* name, const Bytes& bytes) {
+  const std::string path = dir + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+std::string ReadLog() {
+  std::ifstream in("AppLog.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
+  char tmpl[] = "/tmp/shooter-sound-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  // Names that lie about the format: only the bytes count.
+  WriteTemp(dir, "music.wav", kDecodeCases[3].make());
+  WriteTemp(dir, "effect.mp3", kDecodeCases[0].make());
+  WriteTemp(dir, "loop.ogg", kDecodeCases[5].make());
+  WriteTemp(dir, "broken.wav", Bytes{'R', 'I', 'F', 'F', 1, 2, 3});
+
+  kit_testing::Reset();
+  kit_testing::Configure({});
+  ASSERT_EQ(InitKit(), 0);
+  EXPECT_NE(ReadLog().find("sounds play silently"), std::string::npos) << "no device is reported";
+  std::string windowsDir = dir;
+  const int music = LoadSoundHandle((windowsDir + "\\music.wav").c_str(), 3);
+  const int effect = LoadSoundHandle((dir + "/effect.mp3").c_str(), 3);
+  const int loop = LoadSoundHandle((dir + "/loop.ogg").c_str(), 3);
+  EXPECT_GT(music, 0);
+  EXPECT_GT(effect, 0);
+  EXPECT_GT(loop, 0);
+  EXPECT_EQ(LoadSoundHandle((dir + "/missing.wav").c_str(), 3), -1);
+  EXPECT_EQ(LoadSoundHandle((dir + "/broken.wav").c_str(), 3), -1);
+  EXPECT_EQ(LoadSoundHandle(nullptr, 3), -1);
+  EXPECT_EQ(kit_testing::LiveSoundHandles(), 3);
+  EXPECT_NE(ReadLog().find("broken.wav"), std::string::npos) << "the failure is logged";
+
+  EXPECT_EQ(PlaySoundHandle(music, KIT_PLAY_LOOP, 1), 0);
+  std::vector<std::int16_t> out(2 * 4410);
+  kit_testing::MixAudio(out.data(), 4410);
+  EXPECT_GT(Rms(out, 0, out.size()), 5000) << "the loop plays";
+  EndKit();
+  EXPECT_EQ(kit_testing::LiveSoundHandles(), 0);
+  EXPECT_EQ(PlaySoundHandle(music, KIT_PLAY_ONCE, 1), -1);
+  kit_testing::Reset();
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A real device (SDL's dummy driver here) runs the mixer on its own thread while the game plays,
+// stops and pulls; the sanitizer builds watch this for races on freed or shared data.
+TEST(SoundKit, RunsWithAnOpenDevice) {
+  kit_testing::Reset();
+  ASSERT_FALSE(kit::IsHeadless());
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  kit::SoundInit();
+  const Bytes wav = kDecodeCases[0].make();
+  const int h = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
+  ASSERT_GT(h, 0);
+  for (int i = 0; i < 20; ++i) {
+    PlaySoundHandle(h, i % 2 ? KIT_PLAY_LOOP : KIT_PLAY_ONCE, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (i % 5 == 4) StopSoundHandle(h);
+  }
+  std::int16_t out[2 * 256];
+  kit_testing::MixAudio(out, 256);
+  kit::SoundShutdown();
+  EXPECT_EQ(kit::LiveSoundCount(), 0);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace
