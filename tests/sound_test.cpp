@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -249,6 +250,42 @@ TEST(SoundDecode, FormatComesFromTheBytes) {
   EXPECT_EQ(kit::sound::DetectFormat(ogg.data(), ogg.size()), Format::Ogg);
   EXPECT_EQ(kit::sound::DetectFormat(id3, sizeof id3), Format::Mp3);
   EXPECT_EQ(kit::sound::DetectFormat(text, sizeof text), Format::Unknown);
+}
+
+// Music is longer than what loading decodes at once: the rest comes from the background, and the
+// buffers play the same samples as a whole decode, seam and all.
+TEST(SoundDecode, LongSoundsFinishDecodingInTheBackground) {
+  kit::SoundShutdown();
+  const int seconds = 4;
+  const Bytes mp3 = fx::Mp3(fx::Music(seconds * 44100, 44100), 2, 44100);
+  std::vector<std::int16_t> whole;
+  ASSERT_EQ(kit::sound::DecodeSound(mp3.data(), mp3.size(), whole), nullptr);
+  ASSERT_EQ(whole.size(), std::size_t{2} * seconds * 44100);
+
+  const int h = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
+  ASSERT_GT(h, 0);
+  PlaySoundHandle(h, KIT_PLAY_LOOP, 1);
+  // What loading decoded plays at once.
+  std::vector<std::int16_t> got(2 * 44100);
+  kit_testing::MixAudio(got.data(), 44100);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+  kit::sound::WaitForDecoding();
+  const std::size_t rest = whole.size() - got.size();
+  got.resize(whole.size() + 2 * 1000);
+  kit_testing::MixAudio(got.data() + 2 * 44100, static_cast<int>((got.size() - 2 * 44100) / 2));
+  EXPECT_TRUE(std::equal(whole.begin() + 2 * 44100, whole.end(), got.begin() + 2 * 44100)) << rest;
+  EXPECT_TRUE(std::equal(got.begin() + static_cast<std::ptrdiff_t>(whole.size()), got.end(), whole.begin()))
+      << "the loop starts again with no gap";
+  kit::SoundShutdown();
+}
+
+// Shutting down while music is still being decoded stops the decoding and frees everything.
+TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
+  kit::SoundShutdown();
+  const Bytes mp3 = fx::Mp3(fx::Music(6 * 44100, 44100), 2, 44100);
+  for (int i = 0; i < 3; ++i) EXPECT_GT(kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3"), 0);
+  kit::SoundShutdown();
+  EXPECT_EQ(kit::LiveSoundCount(), 0);
 }
 
 // ---- through the kit ----------------------------------------------------------------------------
