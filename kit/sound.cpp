@@ -275,6 +275,8 @@ int LoadSoundFromMemory(const std::uint8_t* data, std::size_t size, int bufferCo
                              bufferCount, name);
 }
 
+bool DeviceOpen() { return g_device != 0; }
+
 void WaitForDecoding() {
   Background& bg = g_background;
   std::unique_lock<std::mutex> lock(bg.mutex);

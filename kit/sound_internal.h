@@ -49,6 +49,8 @@ const char* DecodeSound(const std::uint8_t* data, std::size_t size, std::vector<
 int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const char* name);
 int LoadSoundFromMemory(const std::uint8_t* data, std::size_t size, int bufferCount, const char* name);
 
+bool DeviceOpen();  // an audio device is playing the mixer's output
+
 // Blocks until every sound has been decoded to its end (tests and benchmarks).
 void WaitForDecoding();
 
