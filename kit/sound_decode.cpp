@@ -156,6 +156,21 @@ class DecoderBase : public Decoder {
   const char* error_ = nullptr;
 };
 
+// Every chunk must fit in the file: SDL would otherwise allocate what a damaged header claims.
+bool WavChunksFit(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = 12;
+  while (size - at >= 8) {
+    const std::size_t length = std::size_t{data[at + 4]} | std::size_t{data[at + 5]} << 8 |
+                               std::size_t{data[at + 6]} << 16 | std::size_t{data[at + 7]} << 24;
+    if (length > size - at - 8) return false;
+    at += 8 + length;
+    if (at == size) return true;
+    at += length & 1;  // chunks are padded to even sizes (a missing last pad byte is forgiven)
+    if (at >= size) return true;
+  }
+  return true;  // a few stray bytes at the end are no chunk
+}
+
 class WavDecoder final : public DecoderBase {
  public:
   using DecoderBase::DecoderBase;
@@ -163,6 +178,7 @@ class WavDecoder final : public DecoderBase {
     if (pcm_) SDL_FreeWAV(pcm_);
   }
   const char* Open() {
+    if (!WavChunksFit(source_.bytes.data(), source_.bytes.size())) return "WAV file is cut short";
     // A chunk cut short is a damaged file, not a shorter sound (an environment setting still wins).
     SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "strict", SDL_HINT_DEFAULT);
     SDL_RWops* rw = SDL_RWFromConstMem(source_.bytes.data(), static_cast<int>(source_.bytes.size()));
@@ -379,8 +395,7 @@ class VectorOut final : public PcmOut {
 }  // namespace
 
 Format DetectFormat(const std::uint8_t* data, std::size_t size) {
-  if (size >= 12 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RF64", 4) == 0) &&
-      std::memcmp(data + 8, "WAVE", 4) == 0)
+  if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0)
     return Format::Wav;
   if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) return Format::Ogg;
   if (size >= 10 && std::memcmp(data, "ID3", 3) == 0) return Format::Mp3;

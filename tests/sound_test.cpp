@@ -233,6 +233,11 @@ TEST(SoundDecode, DamagedFilesAreRefused) {
       {"wav header only", cut(wav, 40)},
       {"wav cut in its data", cut(wav, wav.size() / 2)},
       {"adpcm wav cut in a block", cut(adpcm, adpcm.size() - 100)},
+      {"wav data chunk claiming 4 GB", [&] {
+         Bytes b = wav;
+         b[40] = 0x90, b[41] = 0xF6, b[42] = 0xFF, b[43] = 0xFF;
+         return b;
+       }()},
       {"wav garbled format", garble(wav, 12, 44)},
       {"mp3 first bytes", cut(mp3, 3)},
       {"mp3 cut in half", cut(mp3, mp3.size() / 2)},
@@ -381,6 +386,25 @@ TEST(SoundKit, RunsWithAnOpenDevice) {
   EXPECT_FALSE(kit::sound::DeviceOpen());
   EXPECT_EQ(kit::LiveSoundCount(), 0);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// A machine whose audio cannot start still loads and plays, silently.
+TEST(SoundKit, NoAudioDriverMeansSilence) {
+  kit_testing::Reset();
+  const char* saved = std::getenv("SDL_AUDIODRIVER");
+  const std::string driver = saved ? saved : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  kit::SoundInit();
+  EXPECT_FALSE(kit::sound::DeviceOpen());
+  const Bytes wav = Fixture("wav stereo 44k");
+  const int h = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(PlaySoundHandle(h, KIT_PLAY_LOOP, 1), 0);
+  EXPECT_EQ(StopSoundHandle(h), 0);
+  kit::SoundShutdown();
+  if (saved) setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  else unsetenv("SDL_AUDIODRIVER");
+  EXPECT_NE(ReadLog().find("sounds play silently"), std::string::npos);
 }
 
 }  // namespace
