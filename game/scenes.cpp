@@ -29,13 +29,10 @@ constexpr int BIG_EXPLOSION_SPREAD = 64;  // offsets of -32..+32 around the ship
 constexpr int EFFECT_FRAME_TICKS = 4;
 constexpr std::uint32_t CLEAR_REMOVAL_TICKS = 8;  // one boss part goes every 8 frames
 
-// The boss fight is told by the marker in scrollX. Maps of up to 312 columns end before the scroll
-// could meet 10000; longer ones pass through it while scrolling, so for them the marker counts only
-// once this game has built the boss.
-bool bossBuilt = false;
-
-bool InBossFight() { return scrollX == BOSS_MARKER && (mapColumns * 32 < BOSS_MARKER || bossBuilt); }
-bool Scrolling() { return scrollX < mapColumns * 32 && !InBossFight(); }
+// The boss fight is told by the marker in scrollX: the map loader takes no map wide enough for the
+// scroll to meet it (MAP_PLAYABLE_COLUMNS).
+bool InBossFight() { return scrollX == BOSS_MARKER; }
+bool Scrolling() { return scrollX < mapColumns * 32; }
 
 // Centred on x = 320 by half the measured width, truncated toward zero.
 void DrawCentredText(const char* text, int byteCount, int y, unsigned int colour) {
@@ -94,7 +91,6 @@ void RunTitleScene() {
   InitPlayer();
   InitScroll();
   InitEnemyTables();
-  bossBuilt = false;
   StopSoundHandle(titleMusic);
   PlaySoundHandle(startSound, KIT_PLAY_ONCE, 1);
   PlaySoundHandle(stageMusic, KIT_PLAY_LOOP, 1);
@@ -109,7 +105,6 @@ void RunPlayScene() {
   if (scrollX == mapColumns * 32) {
     SetUpBoss();
     scrollX = BOSS_MARKER;
-    bossBuilt = true;
   }
   if (InBossFight()) {
     UpdateBoss(1);
@@ -134,7 +129,7 @@ void RunGameOverScene() {
   UpdatePlayer(0);
   // The map scrolls on over the ship until its end; what it spawns is never moved or drawn here.
   if (Scrolling()) DrawStageMap();
-  if (InBossFight()) UpdateBoss(0);  // the boss stays where it was, its arms turning
+  if (scrollX >= BOSS_MARKER) UpdateBoss(0);  // the boss stays where it was, its arms turning
   DriveBigExplosion();
   DrawMessage(GAME_OVER_TEXT, MakeColorCode(255, 0, 0));
   ReturnToTitleWhenDue();

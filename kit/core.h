@@ -14,6 +14,7 @@ namespace kit::core {
 // ---- the test configuration (testing.cpp) ------------------------------------------------------
 struct TestState {
   bool configured = false;  // Configure was called: start headless
+  bool closePending = false;  // RequestClose before InitKit: the next start is closed at once
   kit_testing::Options options;
   std::function<void(std::uint32_t)> clockHook;
   std::function<void()> presentHook;

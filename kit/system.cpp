@@ -235,7 +235,8 @@ int InitKit() {
   sys.virtualClock = headless && test.options.virtualClock;
   sys.refreshHz = headless ? (test.options.hz > 0 ? test.options.hz : 60) : DisplayRefresh();
   sys.virtualMs = test.options.startMs;
-  sys.closed = false;
+  sys.closed = headless && kit::core::Testing().closePending;
+  kit::core::Testing().closePending = false;
   sys.focused = true;
   sys.minimised = false;
   rng.seed(headless ? test.options.seed

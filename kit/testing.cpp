@@ -38,7 +38,12 @@ void SetKeyDown(int scanCode, bool down) {
 void ReleaseAllInput() { kit::core::Scripted() = kit::core::ScriptedInput{}; }
 void SetPadBits(int bits) { kit::core::Scripted().padBits = bits; }
 void SetMouseButton(bool down) { kit::core::Scripted().mouse = down; }
-void RequestClose() { kit::core::CloseWindow(); }
+void RequestClose() {
+  if (kit::core::Started())
+    kit::core::CloseWindow();
+  else
+    Testing().closePending = true;
+}
 
 void SetClockHook(std::function<void(std::uint32_t ms)> hook) { Testing().clockHook = std::move(hook); }
 void SetPresentHook(std::function<void()> hook) { Testing().presentHook = std::move(hook); }

@@ -103,6 +103,15 @@ TEST_F(KitTest, CloseEndsTheMessagePumpAndPresentsNoLongerWait) {
   EXPECT_EQ(GetMillisecondCount(0), before) << "a present after the close returns at once";
   EXPECT_EQ(WaitForAnyKey(), 0) << "returns at once once closed";
   EXPECT_EQ(GetMillisecondCount(0), before);
+
+  // A close asked for before the start (a replay of zero frames) holds for the next start only.
+  EndKit();
+  kit_testing::RequestClose();
+  ASSERT_EQ(InitKit(), 0);
+  EXPECT_EQ(ProcessMessage(), -1);
+  EndKit();
+  ASSERT_EQ(InitKit(), 0);
+  EXPECT_EQ(ProcessMessage(), 0);
 }
 
 TEST_F(KitTest, KitStartsAgainAfterEndAndRefusesASecondStart) {
