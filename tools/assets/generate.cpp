@@ -41,8 +41,9 @@ Image8 Crop(const Image8& img, int x, int y, int w, int h) {
     return out;
 }
 
-// The whole stage drawn with its tiles, in four strips, with each enemy where it enters.
-Image8 MapPreview(const Image8& tiles, const Image8& enemies) {
+// The whole stage drawn with its tiles, in four strips, with each enemy where it enters; and a few
+// screens of it at full size, with the ship.
+Image8 MapPreview(const Image8& tiles, const Image8& enemies, const std::string& dir) {
     std::vector<std::string> rows = StageRows();
     int cols = int(rows[0].size()), per = (cols + 3) / 4;
     Image8 full{cols * 32, 480, std::vector<uint8_t>(size_t(cols) * 32 * 480 * 3)};
@@ -56,6 +57,12 @@ Image8 MapPreview(const Image8& tiles, const Image8& enemies) {
                 Blit(full, Crop(enemies, 128 * (ch - '1'), 0, 64, 64), c * 32, r * 32, 1);
             }
         }
+    Image8 ship = ShipSheet();
+    for (int col : {0, 60, 90, 118, 150, 190, 240}) {
+        Image8 screen = Crop(full, col * 32, 0, std::min(640, cols * 32 - col * 32), 480);
+        Blit(screen, Crop(ship, 0, 0, 64, 64), 40, 208, 1);
+        Save(dir + "screen" + std::to_string(col) + ".ppm", WritePpm(dir + "screen" + std::to_string(col) + ".ppm", screen));
+    }
     Image8 out{per * 16, 4 * 250, std::vector<uint8_t>(size_t(per) * 16 * 1000 * 3, 0)};
     for (int k = 0; k < 4; ++k) {
         int w = std::min(per, cols - k * per) * 32;
@@ -112,7 +119,7 @@ int main(int argc, char** argv) {
         Blit(sheet, TileSheet(), 400, 460, 2);
         Blit(sheet, TileSheet(), 0, 740, 4);
         Save(preview + "sheet.ppm", WritePpm(preview + "sheet.ppm", sheet));
-        Save(preview + "map.ppm", WritePpm(preview + "map.ppm", MapPreview(TileSheet(), EnemySheet())));
+        Save(preview + "map.ppm", WritePpm(preview + "map.ppm", MapPreview(TileSheet(), EnemySheet(), preview)));
     }
     Image8 back = BackgroundPicture();
     Save(out + "back01.jpg", WriteJpeg(out + "back01.jpg", back, 88));

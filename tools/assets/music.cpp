@@ -4,7 +4,9 @@
 // loop, so the tails of the last notes (and the echo) ring on into the first bar: the loop point
 // cannot be heard.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "assets.h"
@@ -55,6 +57,21 @@ std::vector<Note> Melody(const std::vector<std::string>& bars, double velocity) 
         step = barStart + 16;  // every bar is 16 sixteenths, whatever its tokens add up to
     }
     return out;
+}
+
+// Notes and drum hits repeat many times in a tune; each distinct one is synthesized once.
+template <class Make>
+const std::vector<float>& Cached(const std::string& key, Make make) {
+    static std::map<std::string, std::vector<float>> cache;
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, make()).first;
+    return it->second;
+}
+
+std::string Key(const char* voice, int midi, double a, double b = 0) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s/%d/%.6f/%.6f", voice, midi, a, b);
+    return buf;
 }
 
 // ---- the tune being rendered -------------------------------------------------------------------
@@ -251,13 +268,23 @@ void ApplyEcho(Tune& t, double delaySteps, double feedback, double wet) {
     }
 }
 
-std::vector<float> Finish(const Tune& t, double peak) {
-    double top = 1e-9;
-    for (size_t i = 0; i < t.loop; ++i) top = std::max({top, std::fabs(double(t.left[i])), std::fabs(double(t.right[i]))});
+// Master: the mix is brought to a loudness (RMS) and its few loudest peaks are rounded off by a
+// soft knee, so no sample reaches the ceiling.
+std::vector<float> Finish(const Tune& t, double rms, double ceiling) {
+    double sum = 0;
+    for (size_t i = 0; i < t.loop; ++i) sum += double(t.left[i]) * t.left[i] + double(t.right[i]) * t.right[i];
+    double gain = rms / std::sqrt(sum / double(2 * t.loop) + 1e-12);
+    const double knee = ceiling * 0.7;
+    auto shape = [&](double x) {
+        double a = std::fabs(x);
+        if (a <= knee) return x;
+        double over = (a - knee) / (ceiling - knee);
+        return std::copysign(knee + (ceiling - knee) * std::tanh(over), x);
+    };
     std::vector<float> out(t.loop * 2);
     for (size_t i = 0; i < t.loop; ++i) {
-        out[i * 2] = float(t.left[i] / top * peak);
-        out[i * 2 + 1] = float(t.right[i] / top * peak);
+        out[i * 2] = float(shape(t.left[i] * gain));
+        out[i * 2 + 1] = float(shape(t.right[i] * gain));
     }
     return out;
 }
@@ -272,16 +299,22 @@ struct DrumBar {
 void Drums(Tune& t, int bar, const DrumBar& p, double level, uint32_t seed) {
     for (int s = 0; s < 16; ++s) {
         double step = bar * 16 + s;
-        uint32_t k = seed + uint32_t(bar * 16 + s) * 7u;
-        if (p.kick[s] == 'X') t.Mix(step, Kick(0.9 * level), 0);
-        if (p.snare[s] == 'X') t.Mix(step, Snare(0.55 * level, k), 0.05);
-        if (p.snare[s] == 'x') t.Mix(step, Snare(0.25 * level, k), 0.05);
-        if (p.hat[s] == 'x') t.Mix(step, Hat((s % 4 == 0 ? 0.2 : 0.13) * level, 0.018, k), 0.3);
-        if (p.hat[s] == 'o') t.Mix(step, Hat(0.14 * level, 0.09, k), 0.3);
+        uint32_t k = seed + uint32_t(s % 4) * 7u;
+        int v = s % 4;  // four takes of each noisy drum, so hits differ a little
+        if (p.kick[s] == 'X') t.Mix(step, Cached(Key("kick", 0, level), [&] { return Kick(0.75 * level); }), 0);
+        if (p.snare[s] == 'X')
+            t.Mix(step, Cached(Key("snare", v, level), [&] { return Snare(0.55 * level, k); }), 0.05);
+        if (p.snare[s] == 'x')
+            t.Mix(step, Cached(Key("ghost", v, level), [&] { return Snare(0.25 * level, k); }), 0.05);
+        double hat = (s % 4 == 0 ? 0.2 : 0.13) * level;
+        if (p.hat[s] == 'x') t.Mix(step, Cached(Key("hat", v, hat), [&] { return Hat(hat, 0.018, k); }), 0.3);
+        if (p.hat[s] == 'o') t.Mix(step, Cached(Key("open", v, level), [&] { return Hat(0.14 * level, 0.09, k); }), 0.3);
     }
 }
 
-void Crash(Tune& t, int bar, double level) { t.Mix(bar * 16, Hat(0.22 * level, 0.45, 555u + uint32_t(bar)), -0.25); }
+void Crash(Tune& t, int bar, double level) {
+    t.Mix(bar * 16, Cached(Key("crash", 0, level), [&] { return Hat(0.22 * level, 0.45, 555u); }), -0.25);
+}
 
 }  // namespace
 
@@ -336,7 +369,7 @@ std::vector<float> StageMusic() {
             if (c == '.') continue;
             int note = c == 'O' ? root + 12 : c == 'F' ? root + 7 : root;
             int len = (s + 1 < 16 && bassLine[s + 1] == '.') ? 2 : 1;
-            t.Mix(bar * 16 + s, SawBass(note, t.Seconds(len) * 0.85, 0.32), 0);
+            t.Mix(bar * 16 + s, Cached(Key("bass", note, len), [&] { return SawBass(note, t.Seconds(len) * 0.85, 0.32); }), 0);
         }
     }
     // arpeggio of the chord in sixteenths, from the second verse on
@@ -345,12 +378,16 @@ std::vector<float> StageMusic() {
         tones.push_back(tones[0] + 12);
         const int order[8] = {0, 1, 2, 3, 2, 1, 2, 3};
         for (int s = 0; s < 16; ++s)
-            t.Mix(bar * 16 + s, ArpVoice(tones[size_t(order[s % 8])], 0.075), s % 2 ? 0.55 : -0.55, 0.25);
+            {
+            int n = tones[size_t(order[s % 8])];
+            t.Mix(bar * 16 + s, Cached(Key("arp", n, 0.075), [&] { return ArpVoice(n, 0.075); }), s % 2 ? 0.55 : -0.55, 0.25);
+        }
     }
     // chord stabs on the off-beats in the verse's first pass, to carry the harmony under the soft lead
     for (int bar = 0; bar < 8; ++bar)
         for (int s : {2, 6, 10, 14})
-            for (int n : ChordTones(chords[bar], 1)) t.Mix(bar * 16 + s, ArpVoice(n, 0.05), -0.3, 0.3);
+            for (int n : ChordTones(chords[bar], 1))
+                t.Mix(bar * 16 + s, Cached(Key("arp", n, 0.05), [&] { return ArpVoice(n, 0.05); }), -0.3, 0.3);
     const DrumBar light = {"X.......X.......", "................", "x.x.x.x.x.x.x.x."};
     const DrumBar groove = {"X...X...X...X.X.", "....X.......X...", "x.x.x.x.x.x.x.o."};
     const DrumBar drive = {"X...X...X.X.X...", "....X..x....X..x", "xxxxxxxxxxxxxxox"};
@@ -362,7 +399,7 @@ std::vector<float> StageMusic() {
         if (bar % 8 == 0) Crash(t, bar, 1.0);
     }
     ApplyEcho(t, 3, 0.35, 0.5);
-    return Finish(t, 0.56);
+    return Finish(t, 0.11, 0.72);
 }
 
 // ---- the title tune: D minor, 108 bpm, 16 bars -----------------------------------------------
@@ -383,7 +420,9 @@ std::vector<float> TitleMusic() {
     for (const Note& n : Melody(bars, 1.0)) t.Mix(n.step, BellVoice(n.midi, t.Seconds(n.length) * 0.95, 0.3), 0.15, 0.4);
     for (int bar = 0; bar < 16; ++bar) {
         // pad on the chord, a slow bass on root and fifth, and a plucked arpeggio
-        t.Mix(bar * 16, PadVoice(ChordTones(chords[bar], 1), t.Seconds(16) * 0.97, 0.018), -0.1);
+        t.Mix(bar * 16, Cached(Key("pad", chords[bar].root, chords[bar].minor), [&] {
+                  return PadVoice(ChordTones(chords[bar], 1), t.Seconds(16) * 0.97, 0.018);
+              }), -0.1);
         int root = chords[bar].root - 12;
         t.Mix(bar * 16, SoftBass(root, t.Seconds(6) * 0.9, 0.36), 0);
         t.Mix(bar * 16 + 6, SoftBass(root, t.Seconds(2) * 0.9, 0.3), 0);
@@ -393,7 +432,11 @@ std::vector<float> TitleMusic() {
         tones.push_back(tones[0] + 12);
         const int order[16] = {0, 2, 3, 2, 1, 2, 3, 2, 0, 2, 3, 2, 1, 3, 2, 1};
         for (int s = 0; s < 16; ++s)
-            t.Mix(bar * 16 + s, ArpVoice(tones[size_t(order[s])], s % 4 == 0 ? 0.06 : 0.04), s % 2 ? 0.5 : -0.5, 0.3);
+            {
+            int n = tones[size_t(order[s])];
+            double vel = s % 4 == 0 ? 0.06 : 0.04;
+            t.Mix(bar * 16 + s, Cached(Key("arp", n, vel), [&] { return ArpVoice(n, vel); }), s % 2 ? 0.5 : -0.5, 0.3);
+        }
     }
     const DrumBar half = {"X.........X.....", "........X.......", "x.x.x.x.x.x.x.x."};
     const DrumBar halfFill = {"X.........X.....", "........X...XxXX", "x.x.x.x.x.x....."};
@@ -402,7 +445,7 @@ std::vector<float> TitleMusic() {
         if (bar % 4 == 0) Crash(t, bar, 0.8);
     }
     ApplyEcho(t, 6, 0.4, 0.45);
-    return Finish(t, 0.52);
+    return Finish(t, 0.10, 0.70);
 }
 
 std::string StereoWav(const std::vector<float>& stereo) {
@@ -421,7 +464,7 @@ bool EncodeMp3(const std::vector<float>& stereo, std::string& out) {
     lame_set_mode(gf, JOINT_STEREO);
     lame_set_VBR(gf, vbr_off);
     lame_set_brate(gf, 128);
-    lame_set_quality(gf, 2);
+    lame_set_quality(gf, 5);
     lame_set_bWriteVbrTag(gf, 1);  // the Info frame tells decoders the exact length: gapless loops
     lame_set_write_id3tag_automatic(gf, 0);
     if (lame_init_params(gf) < 0) {

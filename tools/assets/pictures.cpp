@@ -156,40 +156,37 @@ std::vector<float> Dilate(const std::vector<float>& m, int w, int h, int r) {
     return out;
 }
 
-// Draws slanted block lettering: an extruded shadow, a dark outline, a top-to-bottom gradient face
-// with a bright upper edge.
+// Draws slanted bold block lettering: a soft coloured glow, an extruded shadow, a dark outline and
+// a face whose gradient turns from gold above to red below at a bright horizon line.
 void DrawLogoText(Canvas& c, const std::string& text, float x0, float y0, float cw, float chh, float gap, float slant,
-                  const std::vector<Rgb>& face, Rgb outline, Rgb depth) {
+                  const std::vector<Rgb>& upper, const std::vector<Rgb>& lower, Rgb outline, Rgb depth, Rgb glow) {
     int w = c.w, h = c.h;
-    std::vector<float> m = TextMask(w, h, text, x0, y0, cw, chh, gap, slant);
-    std::vector<float> o = Dilate(m, w, h, 3);
-    // extrusion: the outline shape shifted down-right a few pixels
-    for (int k = 7; k >= 1; --k)
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                int sx = x - k, sy = y - k;
-                if (sx < 0 || sy < 0) continue;
-                float a = o[size_t(sy) * w + sx];
-                if (a > 0) c.Blend(x, y, depth * (0.55f + 0.45f * float(8 - k) / 7), a);
+    std::vector<float> face = Dilate(TextMask(w, h, text, x0, y0, cw, chh, gap, slant), w, h, 2);
+    std::vector<float> o = Dilate(face, w, h, 3);
+    std::vector<float> halo = Dilate(o, w, h, 6);
+    for (size_t i = 0; i < halo.size(); ++i)
+        if (halo[i] > 0) c.Add(int(i % size_t(w)), int(i / size_t(w)), glow * (halo[i] * 0.35f));
+    for (int k = 8; k >= 1; --k)
+        for (int y = k; y < h; ++y)
+            for (int x = k; x < w; ++x) {
+                float a = o[size_t(y - k) * w + (x - k)];
+                if (a > 0) c.Blend(x, y, depth * (0.45f + 0.55f * float(9 - k) / 8), a);
             }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (o[size_t(y) * w + x] > 0) c.Blend(x, y, outline, o[size_t(y) * w + x]);
-    float height = chh * 7;
+    for (size_t i = 0; i < o.size(); ++i)
+        if (o[i] > 0) c.Blend(int(i % size_t(w)), int(i / size_t(w)), outline, o[i]);
+    float top = y0 - 2, height = chh * 7 + 4, horizon = 0.5f;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            float a = m[size_t(y) * w + x];
+            float a = face[size_t(y) * w + x];
             if (a <= 0) continue;
-            float t = (float(y) - y0) / height;
-            Rgb col = Ramp(face, t);
-            // a bright rim along upper edges and a darker one along lower edges of each stroke
-            bool above = y >= 2 && m[size_t(y - 2) * w + x] < 0.5f;
-            bool below = y + 2 < h && m[size_t(y + 2) * w + x] < 0.5f;
-            if (above) col = Mix(col, Hex(0xFFFFFF), 0.6f);
-            if (below) col = col * 0.6f;
-            // chrome band across the middle of the letters
-            float band = std::fabs(t - 0.52f);
-            if (band < 0.03f) col = Mix(col, Hex(0xFFF4D0), 0.7f);
+            float t = (float(y) - top) / height;
+            Rgb col = t < horizon ? Ramp(upper, t / horizon) : Ramp(lower, (t - horizon) / (1 - horizon));
+            if (std::fabs(t - horizon) < 0.012f) col = Hex(0xFFFFFF);
+            // lit from above: a bright top lip on each stroke, a shaded bottom one
+            bool lit = y >= 2 && face[size_t(y - 2) * w + x] < 0.5f;
+            bool shade = y + 2 < h && face[size_t(y + 2) * w + x] < 0.5f;
+            if (lit) col = Mix(col, Hex(0xFFFFFF), 0.55f);
+            if (shade) col = col * 0.7f;
             c.Blend(x, y, col, a);
         }
 }
@@ -222,13 +219,15 @@ Image8 TitlePicture() {
             float g = std::exp(-(dx * dx * 2 + dy * dy * 3));
             c.Add(x, y, Hex(0x301050) * (g * 0.8f));
         }
-    const std::vector<Rgb> face = {Hex(0xFFFBE0), Hex(0xFFD040), Hex(0xFF8010), Hex(0xE02818), Hex(0x801040)};
-    // "STAR" and "CAVERN" in two lines, centred (cell 14 x 11, gap 10, slant 0.22)
-    float cw = 14, chh = 11.5f, gap = 10;
+    const std::vector<Rgb> upper = {Hex(0xFFFFF0), Hex(0xFFE070), Hex(0xFFB020)};
+    const std::vector<Rgb> lower = {Hex(0xFF6010), Hex(0xD02030), Hex(0x701050)};
+    // "STAR" over "CAVERN", centred, slanted forward
+    float cw = 16, chh = 11.5f, gap = 10;
     auto width = [&](const std::string& s) { return float(s.size()) * (cw * 5 + gap) - gap; };
-    DrawLogoText(c, "STAR", (640 - width("STAR")) / 2, 12, cw, chh, gap, 0.22f, face, Hex(0x0A0A30), Hex(0x3A1050));
-    DrawLogoText(c, "CAVERN", (640 - width("CAVERN")) / 2, 108, cw, chh, gap, 0.22f, face, Hex(0x0A0A30),
-                 Hex(0x3A1050));
+    DrawLogoText(c, "STAR", (640 - width("STAR")) / 2 - 6, 12, cw, chh, gap, 0.22f, upper, lower, Hex(0x0C0A28),
+                 Hex(0x401458), Hex(0x5030A0));
+    DrawLogoText(c, "CAVERN", (640 - width("CAVERN")) / 2 - 6, 106, cw, chh, gap, 0.22f, upper, lower, Hex(0x0C0A28),
+                 Hex(0x401458), Hex(0x5030A0));
     // subtitle in small cyan block letters, and a light streak under it
     std::string sub = "DEEP STRIKE";
     float scw = 2.6f, sch = 2.6f, sgap = 3.5f;
@@ -536,11 +535,35 @@ float EdgeDistance(float x, float y, Sides s, float round) {
     return d;
 }
 
+// Rock as packed stones: the nearest of a few fixed points, repeated every 32 pixels so tiles
+// join, gives each pixel its stone; stones are lit from the top left, with dark crevices between.
 Rgb RockColour(float x, float y, uint32_t seed) {
-    float n = TileFbm(x, y, seed);
-    float cracks = std::fabs(TileFbm(x + 7, y + 3, seed + 99) - 0.5f);
-    Rgb col = Ramp({Hex(0x1E1424), Hex(0x4A3038), Hex(0x7A5448), Hex(0xA07A5C)}, std::clamp(n * 1.4f - 0.2f, 0.0f, 1.0f));
-    if (cracks < 0.035f) col = col * 0.45f;
+    struct Stone {
+        float x, y, tone;
+    };
+    static std::vector<Stone> stones;
+    if (stones.empty()) {
+        Rng rng(seed);
+        for (int i = 0; i < 9; ++i) stones.push_back({rng.Range(0, 32), rng.Range(0, 32), rng.Range(0, 1)});
+    }
+    float best = 1e9f, second = 1e9f;
+    Stone near{};
+    float nx = 0, ny = 0;
+    for (const Stone& st : stones)
+        for (int oy = -32; oy <= 32; oy += 32)
+            for (int ox = -32; ox <= 32; ox += 32) {
+                float dx = x - (st.x + float(ox)), dy = y - (st.y + float(oy));
+                float d = dx * dx + dy * dy;
+                if (d < best) second = best, best = d, near = st, nx = dx, ny = dy;
+                else if (d < second) second = d;
+            }
+    float crevice = std::sqrt(second) - std::sqrt(best);  // 0 on the border between two stones
+    float len = std::sqrt(best) + 1e-3f;
+    float light = std::clamp(0.55f - 0.45f * (nx * 0.6f + ny * 0.8f) / len * std::min(1.0f, len / 6), 0.0f, 1.0f);
+    float grain = TileFbm(x * 2, y * 2, seed + 5);
+    Rgb base = Mix(Hex(0x5A3E4A), Hex(0x7A5A48), near.tone);
+    Rgb col = Ramp({base * 0.45f, base, Mix(base, Hex(0xD8B890), 0.45f)}, light) * (0.85f + 0.3f * grain);
+    if (crevice < 1.6f) col = Mix(Hex(0x140C18), col, crevice / 1.6f * 0.6f);
     return col;
 }
 
@@ -552,13 +575,23 @@ void DrawRockTile(Canvas& c, int ox, int oy, Sides s, bool crystals) {
             float d = EdgeDistance(fx, fy, s, 9) + jag;
             if (d < 0.6f) continue;  // outside the rounded, ragged rim
             Rgb col = RockColour(fx, fy, 11);
-            // the rim: a lit lip facing the open side, a little darker just inside it
-            if (d < 3.2f) {
-                bool facingDown = s.down && (32 - fy) <= d + 3.5f;
-                Rgb lip = facingDown ? Hex(0x8A6A8A) : Hex(0xE0B888);
-                col = Mix(col, lip, 0.75f * (1 - (d - 0.6f) / 2.6f) + 0.15f);
+            // Which open side is nearest decides the light: floors catch it, walls less,
+            // ceilings hang in shadow with a faint cold rim.
+            float du = s.up ? fy : 99, dd = s.down ? 32 - fy : 99, dl = s.left ? fx : 99, dr = s.right ? 32 - fx : 99;
+            float near = std::min({du, dd, dl, dr});
+            Rgb lip = near == du ? Hex(0xF4D8A0) : near == dd ? Hex(0x9080C0) : Hex(0xC8A088);
+            float lipK = near == du ? 1.0f : near == dd ? 0.8f : 0.85f;
+            if (d < 2.5f) {
+                col = Mix(col, lip, lipK * 0.85f);
             } else if (d < 7) {
-                col = col * (0.75f + 0.05f * (d - 3.2f));
+                float t = (d - 2.5f) / 4.5f;  // bevel from the lit lip into the rock
+                Rgb bevel = near == dd ? Mix(col * 0.5f, lip, 0.2f) : Mix(col, lip, 0.5f * lipK);
+                col = Mix(bevel, col, t);
+            }
+            // moss on the floors
+            if (near == du && d < 5) {
+                float moss = PeriodicNoise(fx * 0.5f, fy * 0.5f, 16, 8);
+                if (moss > 0.55f) col = Mix(col, Hex(0x58C070), (moss - 0.55f) * 2.5f);
             }
             c.Blend(ox + x, oy + y, col, 1);
         }

@@ -45,7 +45,7 @@ std::string StartSound() {
         v += 0.25 * Triangle(sweep) * std::exp(-t * 2);
         s[i] = v * env;
     }
-    return Finish(s, 0.55);
+    return Finish(s, 0.42);
 }
 
 // Explosion: a low thump under a burst of noise whose brightness falls away.
@@ -116,7 +116,7 @@ std::string ShootSound() {
         ph += hz / kRate, ph -= std::floor(ph);
         s[i] = Pulse(ph, hz / kRate, 0.3) * std::exp(-t * 16);
     }
-    return Finish(s, 0.45);
+    return Finish(s, 0.38);
 }
 
 // A gunshot: a crack of noise and a short body.

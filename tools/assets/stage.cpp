@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -35,9 +37,10 @@ const ProfilePoint kProfile[] = {
     {112, 2, 2, METAL}, {140, 2, 2, METAL},
     // the hall
     {142, 1, 1, METAL}, {178, 1, 1, METAL},
-    // the duct: three-row gap stepping up and down
-    {181, 3, 3, METAL}, {184, 5, 6, METAL}, {190, 5, 6, METAL}, {192, 8, 4, METAL}, {198, 8, 4, METAL},
-    {200, 4, 8, METAL}, {206, 4, 8, METAL}, {208, 6, 5, METAL}, {214, 6, 5, METAL}, {216, 3, 3, METAL},
+    // the duct: a four-row gap stepping down and back up, each step keeping two rows open
+    {181, 3, 3, METAL}, {184, 4, 7, METAL}, {190, 4, 7, METAL}, {192, 6, 5, METAL}, {198, 6, 5, METAL},
+    {200, 8, 3, METAL}, {204, 8, 3, METAL}, {206, 6, 5, METAL}, {210, 6, 5, METAL}, {212, 4, 7, METAL},
+    {214, 4, 7, METAL}, {216, 3, 3, METAL},
     // the cave again
     {218, 2, 2, ROCK},  {226, 3, 3, ROCK},  {234, 2, 4, ROCK},  {242, 4, 2, ROCK},  {250, 2, 2, ROCK},
     {258, 1, 1, ROCK},  {263, 0, 0, ROCK},  {kColumns, 0, 0, ROCK},
@@ -71,25 +74,25 @@ const Spawn kSpawns[] = {
     // quiet opening: single darts
     {14, 6, 1}, {19, 9, 1}, {23, 4, 1},
     // first waves: a weaving chain, a column of darts, a chain below
-    {27, 4, 2}, {28, 4, 2}, {29, 4, 2}, {30, 4, 2},
+    {26, 4, 2}, {28, 4, 2}, {30, 4, 2}, {32, 4, 2},
     {36, 6, 1}, {36, 9, 1}, {38, 7, 1},
-    {43, 8, 2}, {44, 8, 2}, {45, 8, 2}, {46, 8, 2},
+    {42, 8, 2}, {44, 8, 2}, {46, 8, 2}, {48, 8, 2},
     {51, 4, 3}, {51, 9, 3},
     {57, 5, 1}, {59, 8, 1}, {61, 5, 1}, {63, 8, 1},
     // in the narrow passage
-    {72, 7, 1}, {80, 8, 1}, {88, 6, 1}, {96, 4, 1}, {97, 4, 1}, {104, 7, 2}, {105, 7, 2},
+    {72, 7, 1}, {80, 8, 1}, {88, 6, 1}, {95, 4, 1}, {97, 4, 1}, {103, 7, 2}, {105, 7, 2},
     // the base: stop-and-go gunships between the pillars, weavers
-    {114, 4, 3}, {114, 9, 3}, {124, 9, 2}, {125, 9, 2}, {126, 9, 2}, {132, 3, 3}, {139, 10, 1},
+    {114, 4, 3}, {114, 9, 3}, {122, 9, 2}, {124, 9, 2}, {126, 9, 2}, {132, 3, 3}, {139, 10, 1},
     {140, 6, 4},
     // the hall: every kind
-    {145, 2, 1}, {145, 6, 1}, {145, 10, 1}, {150, 7, 2}, {151, 7, 2}, {152, 7, 2}, {153, 7, 2},
-    {154, 2, 3}, {154, 11, 3}, {158, 5, 4}, {161, 3, 1}, {162, 6, 1}, {163, 9, 1}, {168, 6, 2},
-    {169, 6, 2}, {170, 6, 2}, {171, 12, 3}, {175, 4, 4}, {175, 10, 4},
+    {145, 2, 1}, {145, 6, 1}, {145, 10, 1}, {148, 7, 2}, {150, 7, 2}, {152, 7, 2}, {154, 7, 2},
+    {154, 2, 3}, {154, 11, 3}, {158, 5, 4}, {161, 3, 1}, {162, 6, 1}, {163, 9, 1}, {166, 6, 2},
+    {168, 6, 2}, {170, 6, 2}, {171, 12, 3}, {175, 4, 4}, {175, 10, 4},
     // the duct: darts coming down it
-    {185, 6, 1}, {193, 8, 1}, {201, 4, 1}, {209, 6, 1}, {215, 6, 4},
+    {186, 5, 1}, {194, 7, 1}, {202, 9, 1}, {208, 7, 1}, {215, 5, 4},
     // the last cave: the final waves
-    {221, 4, 2}, {222, 4, 2}, {223, 4, 2}, {224, 4, 2}, {221, 9, 1}, {226, 10, 3}, {228, 4, 3},
-    {233, 2, 1}, {233, 11, 1}, {235, 6, 4}, {238, 9, 2}, {239, 9, 2}, {240, 9, 2}, {241, 9, 2},
+    {219, 4, 2}, {221, 4, 2}, {223, 4, 2}, {225, 4, 2}, {221, 9, 1}, {226, 10, 3}, {228, 4, 3},
+    {233, 2, 1}, {233, 9, 1}, {235, 6, 4}, {236, 9, 2}, {238, 9, 2}, {240, 9, 2}, {242, 9, 2},
     {244, 7, 1}, {245, 10, 1}, {248, 7, 3}, {250, 3, 4}, {252, 11, 4},
     {255, 5, 1}, {256, 8, 1}, {257, 11, 1},
 };
@@ -125,8 +128,8 @@ char TileFor(const std::vector<std::string>& g, int r, int c) {
     if (d) return metal ? 'M' : 'D';
     if (l) return metal ? 'N' : 'E';
     if (rt) return metal ? 'O' : 'F';
-    if (metal) return CellHash(r, c) % 7 == 0 ? 'W' : 'K';
-    return CellHash(r, c) % 6 == 0 ? 'B' : 'A';
+    if (metal) return CellHash(r, c) % 13 == 0 ? 'W' : 'K';
+    return CellHash(r, c) % 10 == 0 ? 'B' : 'A';
 }
 
 }  // namespace
@@ -155,7 +158,15 @@ std::vector<std::string> StageRows() {
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c)
             if (Solid(g, r, c)) out[size_t(r)][size_t(c)] = TileFor(g, r, c);
-    for (const Spawn& s : kSpawns) out[size_t(s.row)][size_t(s.column)] = char('0' + s.kind);
+    for (const Spawn& s : kSpawns) {
+        char& cell = out[size_t(s.row)][size_t(s.column)];
+        // an enemy must enter in the open, and each cell holds one
+        if (cell != '.') {
+            std::fprintf(stderr, "shooter-assets: enemy at column %d row %d lands on '%c'\n", s.column, s.row, cell);
+            std::exit(1);
+        }
+        cell = char('0' + s.kind);
+    }
     return out;
 }
 

@@ -25,7 +25,8 @@ inline double Saw(double phase, double dt) { return 2 * phase - 1 - PolyBlep(pha
 inline double Pulse(double phase, double dt, double width) {
     double b = phase + (1 - width);
     b -= std::floor(b);
-    return (phase < width ? 1.0 : -1.0) + PolyBlep(phase, dt) - PolyBlep(b, dt);
+    // less the wave's mean, so narrow pulses add no offset
+    return (phase < width ? 1.0 : -1.0) + PolyBlep(phase, dt) - PolyBlep(b, dt) - (2 * width - 1);
 }
 inline double Triangle(double phase) { return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase; }
 
