@@ -132,6 +132,17 @@ struct Pcm {
     for (int16_t v : samples) p = std::max(p, std::abs(int(v)));
     return p;
   }
+  // The loudest tenth of a second, as RMS: how loud an effect sounds at its height.
+  double LoudestRms() const {
+    size_t win = size_t(rate / 10) * size_t(channels);
+    double sum = 0, top = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      sum += double(samples[i]) * samples[i];
+      if (i >= win) sum -= double(samples[i - win]) * samples[i - win];
+      top = std::max(top, sum);
+    }
+    return std::sqrt(top / double(std::min(win, samples.size()))) / 32768.0;
+  }
   double Rms() const {
     double sum = 0;
     for (int16_t v : samples) sum += double(v) * v;
@@ -194,9 +205,9 @@ TEST(Assets, EffectsAreShortCleanAndBalancedAgainstTheMusic) {
     EXPECT_GT(p.Seconds(), 0.1) << name;
     EXPECT_LT(p.Seconds(), 3.0) << name;
     EXPECT_LT(p.Peak(), 32000) << name << ": clipped";
-    // loud enough to hear over the music, not so loud that it drowns it
-    EXPECT_GT(p.Peak(), music.Peak() / 2) << name;
-    EXPECT_LT(p.Peak(), music.Peak() * 2) << name;
+    // at its height louder than the music, but by no more than 12 dB
+    EXPECT_GT(p.LoudestRms(), music.Rms()) << name;
+    EXPECT_LT(p.LoudestRms(), music.Rms() * 4) << name;
   }
 }
 

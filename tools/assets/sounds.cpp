@@ -83,7 +83,7 @@ std::string HitSound() {
         f.Run(n.Next(), 3000, 0.8, &hi);
         s[i] = bell * 0.8 + hi * std::exp(-t * 90) * 0.6;
     }
-    return Finish(s, 0.6);
+    return Finish(s, 0.75);
 }
 
 // Game over: a long, heavy blast with a falling moan.
