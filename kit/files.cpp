@@ -1,12 +1,136 @@
 // files.cpp - the kit's file layer: path resolution, whole-file reads and the text line reader.
-#include "kit.h"
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "internal.h"
+#include "kit.h"
+
+namespace {
+
+constexpr int kMaxOpenFiles = 16;
+std::FILE* openFiles[kMaxOpenFiles] = {};  // handle h is slot h - 1
+
+std::FILE* FileOf(int handle) { return handle >= 1 && handle <= kMaxOpenFiles ? openFiles[handle - 1] : nullptr; }
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Opens a regular file for reading; a directory or a missing file is logged and refused.
+std::FILE* OpenRegular(const char* path, const char* what) {
+  if (!path) return nullptr;
+  const std::string resolved = kit::ResolvePath(path);
+  std::FILE* f = std::fopen(resolved.c_str(), "rb");
+  if (!f) {
+    kit::Log("%s: cannot open %s: %s", what, resolved.c_str(), std::strerror(errno));
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    kit::Log("%s: %s is not a file", what, resolved.c_str());
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+}  // namespace
 
 namespace kit {
-std::string ResolvePath(const char* path) { return path; }
-bool ReadWholeFile(const char*, std::vector<std::uint8_t>&, std::size_t) { return false; }
+
+std::string ResolvePath(const char* path) {
+  std::string out = path ? path : "";
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
+  out.clear();
+  std::FILE* f = OpenRegular(path, "ReadWholeFile");
+  if (!f) return false;
+  bool ok = true;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    if (n == 0) break;
+    if (out.size() + n > maxBytes) {
+      kit::Log("ReadWholeFile: %s is larger than %zu bytes", ResolvePath(path).c_str(), maxBytes);
+      ok = false;
+      break;
+    }
+    out.insert(out.end(), chunk, chunk + n);
+  }
+  if (ok && std::ferror(f)) {
+    kit::Log("ReadWholeFile: cannot read %s: %s", ResolvePath(path).c_str(), std::strerror(errno));
+    ok = false;
+  }
+  std::fclose(f);
+  if (!ok) out.clear();
+  return ok;
+}
+
 }  // namespace kit
 
-int OpenReadFile(const char*) { return 0; }
-int ReadFileLine(char*, int, int) { return -1; }
-int CloseReadFile(int) { return 0; }
+int OpenReadFile(const char* path) {
+  int slot = 0;
+  while (slot < kMaxOpenFiles && openFiles[slot]) ++slot;
+  if (slot == kMaxOpenFiles) {
+    kit::Log("OpenReadFile: too many open files for %s", path ? path : "(null)");
+    return 0;
+  }
+  std::FILE* f = OpenRegular(path, "OpenReadFile");
+  if (!f) return 0;
+  openFiles[slot] = f;
+  return slot + 1;
+}
+
+int ReadFileLine(char* buffer, int size, int file) {
+  std::FILE* f = FileOf(file);
+  // A buffer of fewer than two bytes holds no byte of a line; nothing can be read into it.
+  if (!f || !buffer || size < 2) return -1;
+  const std::size_t taken = std::fread(buffer, 1, static_cast<std::size_t>(size - 1), f);
+  if (taken == 0) return -1;
+  auto* bytes = reinterpret_cast<unsigned char*>(buffer);
+  std::size_t length = taken;    // bytes of the line
+  std::size_t consumed = taken;  // bytes the next call starts after
+  for (std::size_t i = 0; i < taken; ++i) {
+    const unsigned char c = bytes[i];
+    if (c == 0) {  // a NUL ends the line; the rest of what was taken is skipped
+      length = i;
+      break;
+    }
+    if (IsLeadByte(c)) {
+      if (i + 1 == taken) {
+        // The second byte was not taken: leave the lead byte for the next call, unless it is the
+        // only byte, which must be handed out or the reader would never move on.
+        if (i > 0) length = consumed = i;
+        break;
+      }
+      if (bytes[i + 1] == 0) {  // no valid second byte: the NUL still ends the line
+        length = i + 1;
+        break;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '\r' && i + 1 < taken && bytes[i + 1] == '\n') {
+      length = i;
+      consumed = i + 2;
+      break;
+    }
+  }
+  bytes[length] = 0;
+  if (consumed < taken) std::fseek(f, static_cast<long>(consumed) - static_cast<long>(taken), SEEK_CUR);
+  return static_cast<int>(length);
+}
+
+int CloseReadFile(int file) {
+  std::FILE* f = FileOf(file);
+  if (f) {
+    std::fclose(f);
+    openFiles[file - 1] = nullptr;
+  }
+  return 0;
+}

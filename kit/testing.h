@@ -14,6 +14,7 @@ struct Options {
   std::uint32_t seed = 1;       // the random generator's seed
   std::uint32_t startMs = 0;    // the millisecond counter's first reading
   int frameLimit = -1;          // once the frame loop has presented this many back buffers, the window counts as closed
+  bool singleInstanceLock = false;  // take the single-instance lock as a normal start does
 };
 
 // Call before InitKit: the kit then starts with SDL's dummy video and audio drivers and the software

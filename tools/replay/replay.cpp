@@ -1,5 +1,307 @@
 // replay.cpp - shooter-replay: the real game run headless from an input script.
+//
+//   shooter-replay --input SCRIPT [--seed N] [--hz R] [--frames N] [--trace FILE] [--shot FRAME:FILE.png]...
+//
+// SCRIPT lines are "MS KEY KEY ...": from virtual millisecond MS on, exactly these keys are held
+// ("-" for none). "close" closes the window at MS. "#" starts a comment.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/entity.h"
+#include "game/main.h"
+#include "game/stagemap.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
 
-int main() { return 2; }
+namespace {
+
+struct ScriptLine {
+  std::uint32_t ms = 0;
+  std::vector<int> keys;  // KIT_KEY_* codes
+  int padBits = 0;
+  bool close = false;
+};
+
+struct Shot {
+  std::uint32_t frame;
+  std::string file;
+};
+
+struct Args {
+  std::string input;
+  std::uint32_t seed = 1;
+  int hz = 60;
+  long long frames = -1;
+  std::string trace;
+  std::vector<Shot> shots;
+};
+
+int Usage(const char* why) {
+  std::fprintf(stderr,
+               "shooter-replay: %s\n"
+               "usage: shooter-replay --input SCRIPT [--seed N] [--hz R] [--frames N] [--trace FILE] "
+               "[--shot FRAME:FILE.png]...\n",
+               why);
+  return 2;
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long long max, unsigned long long& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtoull(text.c_str(), &end, 10);
+  return errno == 0 && *end == 0 && out <= max;
+}
+
+bool ParseArgs(int argc, char** argv, Args& args, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) {
+      error = flag + " needs a value";
+      return false;
+    }
+    const std::string value = argv[++i];
+    unsigned long long n = 0;
+    if (flag == "--input") {
+      args.input = value;
+    } else if (flag == "--seed") {
+      if (!ParseUnsigned(value, 0xFFFFFFFFull, n)) return error = "bad --seed " + value, false;
+      args.seed = static_cast<std::uint32_t>(n);
+    } else if (flag == "--hz") {
+      if (!ParseUnsigned(value, 1000, n) || n == 0) return error = "bad --hz " + value, false;
+      args.hz = static_cast<int>(n);
+    } else if (flag == "--frames") {
+      if (!ParseUnsigned(value, 0xFFFFFFFFull, n)) return error = "bad --frames " + value, false;
+      args.frames = static_cast<long long>(n);
+    } else if (flag == "--trace") {
+      args.trace = value;
+    } else if (flag == "--shot") {
+      const std::size_t colon = value.find(':');
+      if (colon == std::string::npos || colon + 1 == value.size() ||
+          !ParseUnsigned(value.substr(0, colon), 0xFFFFFFFFull, n))
+        return error = "bad --shot " + value + " (FRAME:FILE.png)", false;
+      args.shots.push_back({static_cast<std::uint32_t>(n), value.substr(colon + 1)});
+    } else {
+      error = "unknown option " + flag;
+      return false;
+    }
+  }
+  if (args.input.empty()) {
+    error = "--input SCRIPT is required";
+    return false;
+  }
+  return true;
+}
+
+// Reads the script; on a fault, error names its line.
+bool ReadScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read the script " + path;
+    return false;
+  }
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    const std::string where = path + ":" + std::to_string(number) + ": ";
+    if (const std::size_t hash = text.find('#'); hash != std::string::npos) text.erase(hash);
+    std::istringstream words(text);
+    std::string word;
+    if (!(words >> word)) continue;  // blank or comment only
+    ScriptLine line;
+    unsigned long long ms = 0;
+    if (!ParseUnsigned(word, 0xFFFFFFFFull, ms)) {
+      error = where + "expected a millisecond count, got \"" + word + "\"";
+      return false;
+    }
+    line.ms = static_cast<std::uint32_t>(ms);
+    if (!lines.empty() && line.ms < lines.back().ms) {
+      error = where + "the milliseconds go backwards";
+      return false;
+    }
+    bool none = false;
+    int count = 0;
+    while (words >> word) {
+      ++count;
+      if (word == "-") none = true;
+      else if (word == "up") line.keys.push_back(KIT_KEY_UP);
+      else if (word == "down") line.keys.push_back(KIT_KEY_DOWN);
+      else if (word == "left") line.keys.push_back(KIT_KEY_LEFT);
+      else if (word == "right") line.keys.push_back(KIT_KEY_RIGHT);
+      else if (word == "space") line.keys.push_back(KIT_KEY_SPACE);
+      else if (word == "escape") line.keys.push_back(KIT_KEY_ESCAPE);
+      else if (word == "pad-up") line.padBits |= KIT_PAD_UP;
+      else if (word == "pad-down") line.padBits |= KIT_PAD_DOWN;
+      else if (word == "pad-left") line.padBits |= KIT_PAD_LEFT;
+      else if (word == "pad-right") line.padBits |= KIT_PAD_RIGHT;
+      else if (word == "pad-fire") line.padBits |= KIT_PAD_BUTTON10;
+      else if (word == "close") line.close = true;
+      else {
+        error = where + "unknown key \"" + word + "\"";
+        return false;
+      }
+    }
+    if (count == 0) {
+      error = where + "no keys (write - for none)";
+      return false;
+    }
+    if (none && count > 1) {
+      error = where + "\"-\" stands alone";
+      return false;
+    }
+    lines.push_back(std::move(line));
+  }
+  return true;
+}
+
+// Writes a float so that it reads back as the same 32-bit value.
+void PutFloat(std::string& out, float v) {
+  char buf[32];
+  if (std::isfinite(v))
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+  else
+    std::snprintf(buf, sizeof buf, "null");
+  out += buf;
+}
+
+void PutJsonString(std::string& out, const std::string& s) {
+  out += '"';
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+void PutTable(std::string& out, const char* name, const Entity* table, int count) {
+  out += ",\"";
+  out += name;
+  out += "\":[";
+  bool first = true;
+  for (int i = 0; i < count; ++i) {
+    if (table[i].life <= 0) continue;
+    if (!first) out += ',';
+    first = false;
+    out += '[' + std::to_string(i) + ',';
+    PutFloat(out, table[i].x);
+    out += ',';
+    PutFloat(out, table[i].y);
+    out += ']';
+  }
+  out += ']';
+}
+
+std::string TraceLine() {
+  std::string out = "{\"frame\":" + std::to_string(frameCounter);
+  out += ",\"ms\":" + std::to_string(kit_testing::PeekMillisecondCount());
+  out += ",\"scene\":" + std::to_string(currentScene);
+  out += ",\"ship\":[";
+  PutFloat(out, ship.x);
+  out += ',';
+  PutFloat(out, ship.y);
+  out += "],\"scrollX\":" + std::to_string(scrollX);
+  out += ",\"bossLife\":" + std::to_string(enemies[0].life);
+  PutTable(out, "enemies", enemies, ENEMY_SLOTS);
+  PutTable(out, "bullets", bullets, BULLET_SLOTS);
+  PutTable(out, "shots", shots, SHOT_SLOTS);
+  out += ",\"explosion\":" + std::to_string(explosion.life);
+  out += ",\"hitFlash\":" + std::to_string(hitFlash.life);
+  out += ",\"text\":";
+  PutJsonString(out, kit_testing::OnScreenTextUtf8());
+  out += "}\n";
+  return out;
+}
+
+std::vector<ScriptLine> script;
+std::size_t applied = 0;       // script lines whose time has come
+std::uint32_t lastEventMs = 0;
+bool closeAsked = false;
+
+// A script that never ends the game would leave the title's wait polling for ever.
+constexpr std::uint32_t kIdleLimitMs = 600000;
+
+void ApplyScript(std::uint32_t now) {
+  std::size_t next = applied;
+  while (next < script.size() && script[next].ms <= now) {
+    if (script[next].close) closeAsked = true;
+    ++next;
+  }
+  if (next != applied) {
+    applied = next;
+    const ScriptLine& held = script[applied - 1];
+    kit_testing::ReleaseAllInput();
+    for (int key : held.keys) kit_testing::SetKeyDown(key, true);
+    kit_testing::SetPadBits(held.padBits);
+  }
+  if (closeAsked) kit_testing::RequestClose();
+  if (applied == script.size() && now - lastEventMs > kIdleLimitMs && !closeAsked) {
+    std::fprintf(stderr, "shooter-replay: the script ended %u virtual ms ago; closing the window\n", kIdleLimitMs);
+    closeAsked = true;
+    kit_testing::RequestClose();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args;
+  std::string error;
+  if (!ParseArgs(argc, argv, args, error)) return Usage(error.c_str());
+  if (!ReadScript(args.input, script, error)) {
+    std::fprintf(stderr, "shooter-replay: %s\n", error.c_str());
+    return 2;
+  }
+  lastEventMs = script.empty() ? 0 : script.back().ms;
+
+  std::FILE* trace = nullptr;
+  if (!args.trace.empty()) {
+    trace = std::fopen(args.trace.c_str(), "w");
+    if (!trace) {
+      std::fprintf(stderr, "shooter-replay: cannot write %s: %s\n", args.trace.c_str(), std::strerror(errno));
+      return 2;
+    }
+  }
+
+  kit_testing::Options options;
+  options.virtualClock = true;
+  options.hz = args.hz;
+  options.seed = args.seed;
+  kit_testing::Configure(options);
+  kit_testing::SetClockHook(ApplyScript);
+  bool shotFailed = false;
+  kit_testing::SetPresentHook([&] {
+    if (trace) std::fputs(TraceLine().c_str(), trace);
+    for (const Shot& shot : args.shots) {
+      if (shot.frame == frameCounter && !kit_testing::WriteBackBufferPng(shot.file.c_str())) {
+        std::fprintf(stderr, "shooter-replay: cannot write %s\n", shot.file.c_str());
+        shotFailed = true;
+      }
+    }
+    // The frame being shown is number frameCounter + 1 of the frame loop.
+    if (args.frames >= 0 && static_cast<long long>(frameCounter) + 1 >= args.frames) kit_testing::RequestClose();
+  });
+  ApplyScript(options.startMs);
+  if (args.frames == 0) kit_testing::RequestClose();
+
+  const int result = WinMain(nullptr, nullptr, nullptr, 0);
+  if (trace) std::fclose(trace);
+  if (shotFailed) std::fprintf(stderr, "shooter-replay: some screenshots were not written\n");
+  return result;
+}

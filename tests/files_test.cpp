@@ -1,0 +1,158 @@
+// files_test.cpp - the line reader's rules, path resolution and the file table.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/shooter-files-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::string full = path_ + "/" + name;
+    std::FILE* f = std::fopen(full.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return full;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct Line {
+  int result;
+  std::string text;  // the buffer up to the result's length
+  bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* os) {
+  *os << "{" << line.result << ", \"";
+  for (unsigned char c : line.text) {
+    if (c >= 0x20 && c < 0x7F)
+      *os << c;
+    else
+      *os << "\\x" << std::hex << int(c) << std::dec;
+  }
+  *os << "\"}";
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  int size;
+  std::vector<Line> lines;  // every call's result until -1 (not listed)
+};
+
+using namespace std::string_literals;
+
+TEST(LineReader, RulesTable) {
+  const LineCase cases[] = {
+      {"crlf ends lines", "ab\r\ncd\r\n", 10, {{2, "ab"}, {2, "cd"}}},
+      {"lone cr is a byte", "a\rb\r\n", 10, {{3, "a\rb"}}},
+      {"lone lf is a byte", "a\nb\r\n", 10, {{3, "a\nb"}}},
+      {"nul skips the rest taken", "ab\0cd\r\nefgh\r\n"s, 10, {{2, "ab"}, {2, "gh"}}},
+      {"lead byte last taken waits", "12345678\x82\xa0\r\n", 10, {{8, "12345678"}, {2, "\x82\xa0"}}},
+      {"lead byte hides a cr", "\x82\r\nx\r\n", 10, {{4, "\x82\r\nx"}}},
+      {"long line is cut", "abcdefghijkl\r\n", 10, {{9, "abcdefghi"}, {3, "jkl"}}},
+      {"pair split by the cut", "abcdefgh\r\nxy", 10, {{9, "abcdefgh\r"}, {3, "\nxy"}}},
+      {"last line without crlf", "ab\r\ncd", 10, {{2, "ab"}, {2, "cd"}}},
+      {"empty lines", "\r\n\r\nx", 10, {{0, ""}, {0, ""}, {1, "x"}}},
+      {"empty file", "", 10, {}},
+      {"lone lead byte at the end", "ab\x82", 10, {{2, "ab"}, {1, "\x82"}}},
+      {"two-byte buffer", "ab\r\n", 2, {{1, "a"}, {1, "b"}, {1, "\r"}, {1, "\n"}}},
+      {"one-byte buffer reads nothing", "ab", 1, {}},
+  };
+  TempDir dir;
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("lines.dat", c.bytes);
+    const int file = OpenReadFile(path.c_str());
+    ASSERT_NE(file, 0);
+    std::vector<Line> got;
+    char buffer[64];
+    for (int call = 0; call < 20; ++call) {
+      std::memset(buffer, '#', sizeof buffer);
+      const int n = ReadFileLine(buffer, c.size, file);
+      if (n < 0) {
+        EXPECT_EQ(n, -1);
+        EXPECT_EQ(buffer[0], '#') << "the buffer changed at the end";
+        break;
+      }
+      ASSERT_LT(n, c.size);
+      EXPECT_EQ(buffer[n], '\0');
+      EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer";
+      got.push_back({n, std::string(buffer, static_cast<std::size_t>(n))});
+    }
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(ReadFileLine(buffer, c.size, file), -1) << "end stays the end";
+    CloseReadFile(file);
+  }
+}
+
+TEST(LineReader, BackslashPathsAndBadHandles) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir.path() + "/C_MEDIA").c_str(), 0755), 0);
+  dir.Write("C_MEDIA/map.dat", "row\r\n");
+  EXPECT_EQ(kit::ResolvePath("C_MEDIA\\map.dat"), "C_MEDIA/map.dat");
+
+  const int file = OpenReadFile((dir.path() + "\\C_MEDIA\\map.dat").c_str());
+  ASSERT_NE(file, 0);
+  char buffer[16];
+  EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, file), 3);
+  EXPECT_STREQ(buffer, "row");
+  CloseReadFile(file);
+  EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, file), -1) << "a closed handle";
+
+  EXPECT_EQ(OpenReadFile((dir.path() + "\\C_MEDIA\\MAP.dat").c_str()), 0) << "case is kept";
+  EXPECT_EQ(OpenReadFile(dir.path().c_str()), 0) << "a directory";
+  EXPECT_EQ(OpenReadFile(nullptr), 0);
+  for (int bad : {0, -1, 17, 1000}) {
+    EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, bad), -1);
+    EXPECT_EQ(CloseReadFile(bad), 0);
+  }
+}
+
+TEST(LineReader, TableOfOpenFilesIsBounded) {
+  TempDir dir;
+  const std::string path = dir.Write("a.dat", "x");
+  std::vector<int> handles;
+  for (int i = 0; i < 16; ++i) {
+    handles.push_back(OpenReadFile(path.c_str()));
+    ASSERT_NE(handles.back(), 0);
+  }
+  EXPECT_EQ(OpenReadFile(path.c_str()), 0);
+  CloseReadFile(handles[3]);
+  const int again = OpenReadFile(path.c_str());
+  EXPECT_NE(again, 0);
+  CloseReadFile(again);
+  for (int h : handles) CloseReadFile(h);
+}
+
+TEST(WholeFile, ReadsAndRefusesOversize) {
+  TempDir dir;
+  const std::string path = dir.Write("b.bin", "\x01\x02\x03"s);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(kit::ReadWholeFile(path.c_str(), bytes));
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(kit::ReadWholeFile(path.c_str(), bytes, 2));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(kit::ReadWholeFile((dir.path() + "/missing").c_str(), bytes));
+}
+
+}  // namespace
