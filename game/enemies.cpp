@@ -1,10 +1,157 @@
-// enemies.cpp - enemies and their movement patterns.
+// enemies.cpp - the small enemies: their sprite sheet, the pattern file, the table reset and the
+// per-frame draw, move, removal and fire.
 #include "enemies.h"
+
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bullets.h"
+#include "entity.h"
+#include "kit/kit.h"
+#include "main.h"
+#include "speed.h"
 
 int enemyPatterns[MAX_PATTERNS][MAX_PATTERN_STEPS][3];
 int patternStepCounts[MAX_PATTERNS];
 int enemyFrames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
-int LoadEnemyPatterns(const char*, const char*) { return 0; }
-void InitEnemyTables() {}
-void UpdateEnemies() {}
+// An x code from here up is a homing step; its speed code is x / 100.
+static constexpr int HOMING_CODE = 20;
+static constexpr int LINE_SIZE = 100;
+
+// "zako.pat読み込みエラー" in Shift-JIS.
+static const char PATTERN_LOAD_ERROR[] = "zako.pat\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x83\x47\x83\x89\x81\x5b";
+
+// atol, with the count kept inside an int so that no cast of a huge number changes its sign.
+static int CountOf(const char* line) {
+  const long n = std::atol(line);
+  if (n > INT_MAX) return INT_MAX;
+  if (n < INT_MIN) return INT_MIN;
+  return static_cast<int>(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------------------------
+int LoadEnemyPatterns(const char* patternFile, const char* sheetFile) {
+  LoadSplitImageHandles(sheetFile, 8, 8, 1, 64, 64, enemyFrames);
+
+  const int file = OpenReadFile(patternFile);
+  if (file == 0) {
+    PrintToScreen(PATTERN_LOAD_ERROR);
+    return 0;
+  }
+  char line[LINE_SIZE];
+  if (ReadFileLine(line, LINE_SIZE, file) == -1) {
+    CloseReadFile(file);
+    return 0;
+  }
+  const int patternCount = CountOf(line);
+  if (patternCount > MAX_PATTERNS) {  // the table holds no more: refuse the file
+    CloseReadFile(file);
+    return 0;
+  }
+  // The scan targets live for the whole file: a step line that supplies fewer than three numbers
+  // keeps the missing ones from the line before, and the very first line from these zeros.
+  int frames = 0;
+  int xCode = 0;
+  int yCode = 0;
+  for (int n = 0; n < patternCount; n++) {
+    if (ReadFileLine(line, LINE_SIZE, file) == -1) {
+      CloseReadFile(file);
+      return 0;
+    }
+    const int stepCount = CountOf(line);
+    if (stepCount > MAX_PATTERN_STEPS) {
+      CloseReadFile(file);
+      return 0;
+    }
+    patternStepCounts[n] = stepCount;
+    for (int j = 0; j < stepCount; j++) {
+      if (ReadFileLine(line, LINE_SIZE, file) == -1) {
+        CloseReadFile(file);
+        return 0;
+      }
+      std::sscanf(line, "%d,%d,%d", &frames, &xCode, &yCode);
+      enemyPatterns[n][j][0] = frames;
+      enemyPatterns[n][j][1] = xCode;
+      enemyPatterns[n][j][2] = yCode;
+    }
+  }
+  CloseReadFile(file);
+  return patternCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Play
+// ---------------------------------------------------------------------------------------------
+void InitEnemyTables() {
+  for (Entity& e : enemies) {
+    e.width = 64;
+    e.height = 64;
+    e.hitWidth = 64;
+    e.hitHeight = 64;
+    e.life = 0;
+    e.hitKind = HIT_REMOVE;
+  }
+  for (Entity& b : bullets) {
+    b.frameCount = 1;
+    b.width = 12;
+    b.height = 12;
+    b.hitWidth = 8;
+    b.hitHeight = 8;
+    b.hitKind = HIT_REMOVE;
+    b.life = 0;
+  }
+}
+
+void UpdateEnemies() {
+  for (Entity& e : enemies) {
+    if (e.life <= 0) continue;
+    // aux1: pattern, aux2: step index, aux3: step timer.
+    assert(e.aux1 >= 0 && e.aux1 < MAX_PATTERNS && e.aux2 >= 0 && e.aux2 < MAX_PATTERN_STEPS);
+
+    // Drawn where it stood before this frame's move; all enemies flip frames together.
+    DrawImageAt(static_cast<int>(e.x), static_cast<int>(e.y), e.frames[(frameCounter / 10) % 2], 1);
+
+    const int* step = enemyPatterns[e.aux1][e.aux2];
+    float vx;
+    float vy;
+    if (step[1] >= HOMING_CODE) {
+      const float dx = ship.x - e.x;
+      const float dy = ship.y - e.y;
+      const float d = static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+      const float v = SpeedOfCode(step[1] / 100);
+      if (d > 0.0f) {
+        vx = dx / d * v;
+        vy = dy / d * v;
+      } else {  // already on the ship's corner: no direction, so it holds still this frame
+        vx = 0.0f;
+        vy = 0.0f;
+      }
+    } else {
+      vx = SpeedOfCode(step[1]);
+      vy = SpeedOfCode(step[2]);
+    }
+    e.x = e.x + vx;
+    e.y = e.y + vy;
+
+    // Tested before it is counted down, so a step of F frames lasts F + 1.
+    if (e.aux3 > 0) {
+      e.aux3--;
+    } else {
+      int next = e.aux2 + 1;
+      if (next >= patternStepCounts[e.aux1]) next = 0;
+      e.aux3 = enemyPatterns[e.aux1][next][0];
+      e.aux2 = next;
+    }
+
+    if (e.x < -32.0f || e.x > 650.0f || e.y < -32.0f || e.y > 480.0f) e.life = 0;
+
+    // Even an enemy that has just left may fire from where it went.
+    if (GetRandomUpTo(200) == 1) FireEnemyBullet(e.x, e.y);
+  }
+}

@@ -1,6 +1,8 @@
 // entity.h - the one record shared by every object of play, its tables, collision and effects.
 #pragma once
 
+#include <climits>
+
 struct Entity {
   float x;          // left edge of the sprite, screen pixels
   float y;          // top edge of the sprite
@@ -36,6 +38,15 @@ extern Entity bullets[BULLET_SLOTS];
 extern Entity explosion;
 extern Entity hitFlash;
 extern Entity bigExplosion;
+
+// A float position as a whole pixel: truncated toward zero. Values beyond the int range (a record
+// flown far off the screen) are pinned to its ends instead of overflowing.
+inline int TruncateToInt(double value) {
+  if (value != value) return 0;  // NaN
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(value);
+}
 
 struct HitBox {
   int left, top, right, bottom;  // right and bottom exclusive

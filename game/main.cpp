@@ -1,7 +1,15 @@
 // main.cpp - start-up, the frame loop and shutdown.
 #include "main.h"
 
+#include <cstdint>
+
+#include "boss.h"
+#include "enemies.h"
 #include "kit/kit.h"
+#include "player.h"
+#include "scenes.h"
+#include "speed.h"
+#include "stagemap.h"
 
 int currentScene = SCENE_TITLE;
 std::uint32_t frameCounter = 0;
@@ -16,4 +24,76 @@ int startSound = -1;
 int hitSound = -1;
 int gunSound = -1;
 
-int WinMain(void*, void*, char*, int) { return 0; }
+namespace {
+constexpr int SOUND_BUFFERS = 3;
+constexpr std::uint32_t LOAD_ERROR_SHOWN_MS = 10000;
+
+// A data file could not be read. Its loader has already printed the reason to the on-screen text, so
+// present that until the player answers (a fresh input: one already held must be released first),
+// the window is closed or ten seconds pass; then end with 1.
+int FailOnDataFile(const char* what) {
+  ReportError(what);
+  SetTargetScreen(KIT_SCREEN_BACK);
+  const std::uint32_t shownAt = GetMillisecondCount(0);
+  bool released = false;
+  while (ProcessMessage() == 0) {
+    ClearTargetScreen();
+    PresentScreen();
+    if (GetMillisecondCount(0) - shownAt >= LOAD_ERROR_SHOWN_MS) break;
+    const bool down = CheckAnyInput() != 0;
+    if (down && released) break;
+    if (!down) released = true;
+  }
+  EndKit();
+  return 1;
+}
+
+void RunScene() {
+  switch (currentScene) {
+    case SCENE_TITLE: RunTitleScene(); break;
+    case SCENE_PLAY: RunPlayScene(); break;
+    case SCENE_GAME_OVER: RunGameOverScene(); break;
+    case SCENE_CLEAR: RunClearScene(); break;
+    default: break;
+  }
+}
+}  // namespace
+
+int WinMain(void*, void*, char*, int) {
+  ChangeWindowMode(1);
+  if (InitKit() == -1) return -1;
+
+  titleImage = LoadImageHandle("C_MEDIA\\TITLE.bmp");
+  LoadPlayerImages();
+  LoadBossImages();
+  if (LoadStageMap("C_MEDIA\\map.dat", "C_MEDIA\\map01.bmp") == 0) {
+    return FailOnDataFile("C_MEDIA\\map.dat could not be read");  // the pattern file is not opened
+  }
+  if (LoadEnemyPatterns("C_MEDIA\\zako01.pat", "C_MEDIA\\ZAKO_ABCD.bmp") == 0) {
+    return FailOnDataFile("C_MEDIA\\zako01.pat could not be read");
+  }
+  backgroundImage = LoadImageHandle("C_MEDIA\\back01.jpg");
+  titleMusic = LoadSoundHandle("C_MEDIA\\d02.mp3", SOUND_BUFFERS);
+  stageMusic = LoadSoundHandle("C_MEDIA\\d06.mp3", SOUND_BUFFERS);
+  gameOverSound = LoadSoundHandle("C_MEDIA\\bom35.wav", SOUND_BUFFERS);
+  explosionSound = LoadSoundHandle("C_MEDIA\\don18_c.wav", SOUND_BUFFERS);
+  shootSound = LoadSoundHandle("C_MEDIA\\shoot22.wav", SOUND_BUFFERS);
+  startSound = LoadSoundHandle("C_MEDIA\\power33.wav", SOUND_BUFFERS);
+  hitSound = LoadSoundHandle("C_MEDIA\\hit_p07.wav", SOUND_BUFFERS);
+  gunSound = LoadSoundHandle("C_MEDIA\\gun11_r.wav", SOUND_BUFFERS);
+
+  CalibrateSpeeds();  // still on the front screen: it times the display's refresh alone
+  SetTargetScreen(KIT_SCREEN_BACK);
+  PlaySoundHandle(titleMusic, KIT_PLAY_LOOP, 1);
+
+  for (;;) {
+    if (ProcessMessage() != 0) break;
+    if (IsKeyDown(KIT_KEY_ESCAPE) != 0) break;  // held at this moment; not a press
+    ClearTargetScreen();
+    RunScene();
+    PresentScreen();
+    frameCounter = frameCounter + 1;
+  }
+  EndKit();
+  return 0;
+}

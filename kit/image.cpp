@@ -1,17 +1,268 @@
 // image.cpp - image handles: loading (BMP, PNG, JPEG), splitting, deriving and drawing.
-#include "kit.h"
+//
+// A handle is a rectangle on a decoded picture; split frames and derived images share their
+// picture's pixels. Each handle keeps the runs of non-black pixels of its rectangle, row by row,
+// so a colour-keyed draw is one memcpy per run.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "image_internal.h"
 #include "internal.h"
+#include "kit.h"
 
 namespace kit {
-void ImagesInit() {}
-void ImagesShutdown() {}
-int LiveImageCount() { return 0; }
+
+namespace {
+
+constexpr int kFirstHandle = 1;  // 0 is never a handle, so a table the game never filled draws nothing
+
+struct Span {
+  std::uint16_t start;  // from the rectangle's left edge
+  std::uint16_t length;
+};
+
+struct Image {
+  int picture;
+  int x, y, width, height;  // the rectangle on the picture
+  std::vector<std::uint32_t> rowSpans;  // spans of row r: spans[rowSpans[r] .. rowSpans[r + 1])
+  std::vector<Span> spans;
+};
+
+std::vector<DecodedImage> pictures;
+std::vector<Image> images;
+
+const Image* Find(int handle) {
+  const long index = long(handle) - kFirstHandle;
+  if (index < 0 || index >= long(images.size())) return nullptr;
+  return &images[std::size_t(index)];
+}
+
+int AddPicture(DecodedImage& decoded) {
+  pictures.push_back(decoded);
+  decoded = DecodedImage{};
+  return int(pictures.size()) - 1;
+}
+
+int AddImage(int picture, int x, int y, int width, int height) {
+  const DecodedImage& pic = pictures[std::size_t(picture)];
+  Image image{picture, x, y, width, height, {}, {}};
+  image.rowSpans.reserve(std::size_t(height) + 1);
+  for (int row = 0; row < height; ++row) {
+    image.rowSpans.push_back(std::uint32_t(image.spans.size()));
+    const std::uint32_t* src = pic.pixels + std::size_t(y + row) * std::size_t(pic.width) + x;
+    int col = 0;
+    while (col < width) {
+      while (col < width && (src[col] & 0xFFFFFFu) == 0) ++col;
+      const int start = col;
+      while (col < width && (src[col] & 0xFFFFFFu) != 0) ++col;
+      if (col > start) image.spans.push_back(Span{std::uint16_t(start), std::uint16_t(col - start)});
+    }
+  }
+  image.rowSpans.push_back(std::uint32_t(image.spans.size()));
+  images.push_back(std::move(image));
+  return int(images.size()) - 1 + kFirstHandle;
+}
+
+// Multiply: each channel becomes screen x drawn / 255.
+inline void MultiplyRun(std::uint32_t* dst, const std::uint32_t* src, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t d = dst[i];
+    const std::uint32_t s = src[i];
+    const std::uint32_t r = ((d >> 16) & 255) * ((s >> 16) & 255) / 255;
+    const std::uint32_t g = ((d >> 8) & 255) * ((s >> 8) & 255) / 255;
+    const std::uint32_t b = (d & 255) * (s & 255) / 255;
+    dst[i] = (d & 0xFF000000u) | r << 16 | g << 8 | b;
+  }
+}
+
+// Sprite runs are short, where a call to memcpy costs more than the copy: fixed-size copies
+// (single vector moves) cover the run, the last one overlapping the one before.
+inline void CopyPixels(std::uint32_t* dst, const std::uint32_t* src, int count) {
+  if (count >= 8) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) std::memcpy(dst + i, src + i, 32);
+    if (i < count) std::memcpy(dst + count - 8, src + count - 8, 32);
+  } else if (count >= 4) {
+    std::memcpy(dst, src, 16);
+    std::memcpy(dst + count - 4, src + count - 4, 16);
+  } else if (count >= 2) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + count - 2, src + count - 2, 8);
+  } else if (count == 1) {
+    *dst = *src;
+  }
+}
+
+inline void CopyRun(std::uint32_t* dst, const std::uint32_t* src, int count, bool multiply) {
+  if (multiply) {
+    MultiplyRun(dst, src, count);
+  } else if (count > 64) {
+    std::memcpy(dst, src, std::size_t(count) * 4);
+  } else {
+    CopyPixels(dst, src, count);
+  }
+}
+
+bool DecodeFile(const char* fileName, DecodedImage& decoded) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(fileName, bytes)) return false;  // the file layer has said why
+  DecodeError error;
+  if (!DecodeImage(bytes.data(), bytes.size(), decoded, error)) {
+    Log("image %s: %s", fileName, error.text);
+    return false;
+  }
+  return true;
+}
+
+bool DecodeMemory(const std::uint8_t* data, std::size_t size, const char* name, DecodedImage& decoded) {
+  DecodeError error;
+  if (!DecodeImage(data, size, decoded, error)) {
+    Log("image %s: %s", name, error.text);
+    return false;
+  }
+  return true;
+}
+
+int Split(DecodedImage& decoded, const char* name, int total, int perRow, int rows, int frameWidth,
+          int frameHeight, int* handles) {
+  const char* problem = nullptr;
+  if (total <= 0 || perRow <= 0 || rows <= 0 || frameWidth <= 0 || frameHeight <= 0) {
+    problem = "frame counts and sizes must be positive";
+  } else if (total > std::int64_t(perRow) * rows) {
+    problem = "more frames than the grid holds";
+  } else {
+    const std::int64_t usedRows = (total + perRow - 1) / perRow;
+    const std::int64_t usedColumns = total < perRow ? total : perRow;
+    if (usedColumns * frameWidth > decoded.width || usedRows * frameHeight > decoded.height) {
+      problem = "frames reach outside the image";
+    }
+  }
+  if (problem != nullptr) {
+    Log("image %s (%d x %d): cannot cut %d frames of %d x %d, %d per row: %s", name, decoded.width, decoded.height,
+        total, frameWidth, frameHeight, perRow, problem);
+    FreeDecodedImage(decoded);
+    return -1;
+  }
+  const int picture = AddPicture(decoded);
+  for (int n = 0; n < total; ++n) {
+    handles[n] = AddImage(picture, (n % perRow) * frameWidth, (n / perRow) * frameHeight, frameWidth, frameHeight);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ImagesInit() { ImagesShutdown(); }
+
+void ImagesShutdown() {
+  for (DecodedImage& picture : pictures) FreeDecodedImage(picture);
+  pictures.clear();
+  pictures.shrink_to_fit();
+  images.clear();
+  images.shrink_to_fit();
+}
+
+int LiveImageCount() { return int(images.size()); }
+
+int LoadImageFromMemory(const std::uint8_t* data, std::size_t size, const char* name) {
+  DecodedImage decoded;
+  if (!DecodeMemory(data, size, name, decoded)) return -1;
+  const int picture = AddPicture(decoded);
+  return AddImage(picture, 0, 0, pictures[std::size_t(picture)].width, pictures[std::size_t(picture)].height);
+}
+
+int LoadSplitImageFromMemory(const std::uint8_t* data, std::size_t size, const char* name, int total, int perRow,
+                             int rows, int frameWidth, int frameHeight, int* handles) {
+  if (handles == nullptr) return -1;
+  for (int n = 0; n < total; ++n) handles[n] = -1;
+  DecodedImage decoded;
+  if (!DecodeMemory(data, size, name, decoded)) return -1;
+  return Split(decoded, name, total, perRow, rows, frameWidth, frameHeight, handles);
+}
+
+void DrawImageOn(SDL_Surface* target, int x, int y, int handle, bool transparent, int blendMode) {
+  const Image* image = Find(handle);
+  if (image == nullptr || target == nullptr || target->format->BytesPerPixel != 4) return;
+  const SDL_Rect& clip = target->clip_rect;
+  // Clip in 64 bits: positions near INT_MAX must not wrap.
+  const std::int64_t left = std::max<std::int64_t>(x, clip.x);
+  const std::int64_t right = std::min<std::int64_t>(std::int64_t(x) + image->width, std::int64_t(clip.x) + clip.w);
+  const std::int64_t top = std::max<std::int64_t>(y, clip.y);
+  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(y) + image->height, std::int64_t(clip.y) + clip.h);
+  if (left >= right || top >= bottom) return;
+  const int colFirst = int(left - x);  // the visible columns and rows, in the image's own coordinates
+  const int colEnd = int(right - x);
+  const int rowFirst = int(top - y);
+  const int rowEnd = int(bottom - y);
+  const bool multiply = blendMode == KIT_BLEND_MULTIPLY;
+  const bool wholeRows = colFirst == 0 && colEnd == image->width;
+
+  const bool locked = SDL_MUSTLOCK(target);
+  if (locked && SDL_LockSurface(target) != 0) return;
+  const DecodedImage& picture = pictures[std::size_t(image->picture)];
+  auto* targetBytes = static_cast<std::uint8_t*>(target->pixels);
+  for (int row = rowFirst; row < rowEnd; ++row) {
+    const std::uint32_t* src = picture.pixels + std::size_t(image->y + row) * std::size_t(picture.width) + image->x;
+    // dst[0] is the target pixel under image column colFirst.
+    std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(targetBytes + std::size_t(y + row) * target->pitch) + left;
+    if (!transparent) {
+      CopyRun(dst, src + colFirst, colEnd - colFirst, multiply);
+      continue;
+    }
+    const Span* span = image->spans.data() + image->rowSpans[std::size_t(row)];
+    const Span* spanEnd = image->spans.data() + image->rowSpans[std::size_t(row) + 1];
+    if (wholeRows) {
+      for (; span != spanEnd; ++span) CopyRun(dst + span->start, src + span->start, span->length, multiply);
+      continue;
+    }
+    for (; span != spanEnd && span->start < colEnd; ++span) {
+      const int start = std::max<int>(span->start, colFirst);
+      const int end = std::min<int>(span->start + span->length, colEnd);
+      if (start < end) CopyRun(dst + (start - colFirst), src + start, end - start, multiply);
+    }
+  }
+  if (locked) SDL_UnlockSurface(target);
+}
+
 }  // namespace kit
 
-int LoadImageHandle(const char*) { return -1; }
-int LoadSplitImageHandles(const char*, int total, int, int, int, int, int* handles) {
-  for (int i = 0; i < total; ++i) handles[i] = -1;
-  return -1;
+int LoadImageHandle(const char* fileName) {
+  if (fileName == nullptr) return -1;
+  kit::DecodedImage decoded;
+  if (!kit::DecodeFile(fileName, decoded)) return -1;
+  const int picture = kit::AddPicture(decoded);
+  const kit::DecodedImage& pic = kit::pictures[std::size_t(picture)];
+  return kit::AddImage(picture, 0, 0, pic.width, pic.height);
 }
-int DeriveImageHandle(int, int, int, int, int) { return -1; }
-int DrawImageAt(int, int, int, int) { return -1; }
+
+int LoadSplitImageHandles(const char* fileName, int total, int perRow, int rows, int frameWidth, int frameHeight,
+                          int* handles) {
+  if (handles == nullptr) return -1;
+  for (int n = 0; n < total; ++n) handles[n] = -1;
+  if (fileName == nullptr) return -1;
+  kit::DecodedImage decoded;
+  if (!kit::DecodeFile(fileName, decoded)) return -1;
+  return kit::Split(decoded, fileName, total, perRow, rows, frameWidth, frameHeight, handles);
+}
+
+int DeriveImageHandle(int x, int y, int width, int height, int source) {
+  const kit::Image* image = kit::Find(source);
+  if (image == nullptr) return -1;
+  if (x < 0 || y < 0 || width <= 0 || height <= 0 || std::int64_t(x) + width > image->width ||
+      std::int64_t(y) + height > image->height) {
+    kit::Log("DeriveImageHandle: %d x %d at (%d, %d) lies outside image %d (%d x %d)", width, height, x, y, source,
+             image->width, image->height);
+    return -1;
+  }
+  const int picture = image->picture;
+  const int left = image->x + x;
+  const int top = image->y + y;
+  return kit::AddImage(picture, left, top, width, height);  // image may move as the table grows
+}
+
+int DrawImageAt(int x, int y, int handle, int transparent) {
+  if (kit::Find(handle) == nullptr) return -1;
+  kit::DrawImageOn(kit::DrawTarget(), x, y, handle, transparent != 0, kit::CurrentBlendMode());
+  return 0;
+}

@@ -1,0 +1,410 @@
+// sound_test.cpp - decoding WAV, MP3 and Ogg Vorbis, and the mixer's playback buffers, without a
+// sound card: samples are pulled from the mixer directly.
+#include <gtest/gtest.h>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+#include "kit/sound_internal.h"
+#include "kit/testing.h"
+#include "tests/sound_fixtures.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fx = sound_fixtures;
+
+double Rms(const std::vector<std::int16_t>& pcm, std::size_t from, std::size_t to) {
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += double(pcm[i]) * pcm[i];
+  return std::sqrt(sum / double(to - from));
+}
+
+class SoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override { kit::SoundShutdown(); }
+  void TearDown() override { kit::SoundShutdown(); }
+
+  // A mono 44.1 kHz WAV of the given samples, loaded with three buffers.
+  static int Load(const std::vector<std::int16_t>& samples, int buffers = 3) {
+    const Bytes wav = fx::Wav(samples, 1, 44100);
+    return kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), buffers, "test.wav");
+  }
+  static int LoadLevel(int level, int frames, int buffers = 3) {
+    return Load(std::vector<std::int16_t>(static_cast<std::size_t>(frames), static_cast<std::int16_t>(level)), buffers);
+  }
+  // The left channel of the next frames of output (checking the right one matches).
+  static std::vector<int> Pull(int frames) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2, 12345);
+    kit_testing::MixAudio(out.data(), frames);
+    std::vector<int> left(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+      left[i] = out[2 * i];
+      EXPECT_EQ(out[2 * i], out[2 * i + 1]) << "frame " << i;
+    }
+    return left;
+  }
+  static void ExpectAll(const std::vector<int>& got, int level, const char* what) {
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (got[i] != level) {
+        ADD_FAILURE() << what << ": frame " << i << " is " << got[i] << ", expected " << level;
+        return;
+      }
+    }
+  }
+};
+
+TEST_F(SoundTest, OncePlaysToItsEndThenSilence) {
+  const int h = LoadLevel(1000, 1000);
+  ASSERT_GT(h, 0);
+  ExpectAll(Pull(300), 0, "before play");
+  EXPECT_EQ(PlaySoundHandle(h, KIT_PLAY_ONCE, 1), 0);
+  ExpectAll(Pull(1000), 1000, "playing");
+  ExpectAll(Pull(500), 0, "after the end");
+}
+
+TEST_F(SoundTest, LoopWrapsWithoutAGap) {
+  std::vector<std::int16_t> ramp(700);
+  for (int i = 0; i < 700; ++i) ramp[i] = static_cast<std::int16_t>(i * 10 + 1);
+  const int h = Load(ramp);
+  PlaySoundHandle(h, KIT_PLAY_LOOP, 1);
+  // Odd pull sizes so that seams fall inside and at the edges of mixer passes.
+  std::vector<int> got;
+  for (int n : {333, 700, 1, 1500, 77}) {
+    const std::vector<int> part = Pull(n);
+    got.insert(got.end(), part.begin(), part.end());
+  }
+  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], ramp[i % 700]) << "frame " << i;
+}
+
+TEST_F(SoundTest, FourthStartRestartsTheFirstBuffer) {
+  const int h = LoadLevel(1000, 1000);
+  for (int i = 0; i < 3; ++i) {
+    PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
+    Pull(100);
+  }
+  // Buffers 1..3 are 300, 200 and 100 frames in; the fourth start takes buffer 1 back to its start.
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
+  ExpectAll(Pull(800), 3000, "three buffers, not four");
+  ExpectAll(Pull(100), 2000, "second buffer ended");
+  ExpectAll(Pull(100), 1000, "third buffer ended");
+  ExpectAll(Pull(100), 0, "restarted first buffer ended");
+}
+
+TEST_F(SoundTest, StopSilencesEveryBuffer) {
+  const int h = LoadLevel(1000, 500);
+  for (int i = 0; i < 3; ++i) PlaySoundHandle(h, KIT_PLAY_LOOP, 1);
+  ExpectAll(Pull(200), 3000, "three loops");
+  EXPECT_EQ(StopSoundHandle(h), 0);
+  ExpectAll(Pull(1200), 0, "stopped");
+  // Stopped and started again before the mixer ran: the start wins.
+  StopSoundHandle(h);
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
+  ExpectAll(Pull(500), 1000, "started after the stop");
+}
+
+TEST_F(SoundTest, SoundsAddUpAndSaturate) {
+  const int a = LoadLevel(1000, 400);
+  const int b = LoadLevel(-300, 400);
+  PlaySoundHandle(a, KIT_PLAY_ONCE, 1);
+  PlaySoundHandle(b, KIT_PLAY_ONCE, 1);
+  ExpectAll(Pull(400), 700, "two sounds");
+
+  const int loud = LoadLevel(20000, 400);
+  const int low = LoadLevel(-20000, 400);
+  for (int i = 0; i < 3; ++i) PlaySoundHandle(loud, KIT_PLAY_ONCE, 1);
+  ExpectAll(Pull(400), 32767, "positive overflow");
+  for (int i = 0; i < 3; ++i) PlaySoundHandle(low, KIT_PLAY_ONCE, 1);
+  ExpectAll(Pull(400), -32768, "negative overflow");
+}
+
+TEST_F(SoundTest, InvalidHandlesDoNothing) {
+  const int h = LoadLevel(1000, 400);
+  for (int bad : {-1, 0, h + 1, 1 << 30}) {
+    EXPECT_EQ(PlaySoundHandle(bad, KIT_PLAY_LOOP, 1), -1) << bad;
+    EXPECT_EQ(StopSoundHandle(bad), -1) << bad;
+  }
+  ExpectAll(Pull(400), 0, "nothing played");
+  // Handles die with the kit's sound.
+  kit::SoundShutdown();
+  EXPECT_EQ(kit::LiveSoundCount(), 0);
+  EXPECT_EQ(PlaySoundHandle(h, KIT_PLAY_ONCE, 1), -1);
+}
+
+TEST_F(SoundTest, NotFromStartResumesWhereTheBufferStopped) {
+  std::vector<std::int16_t> ramp(1000);
+  for (int i = 0; i < 1000; ++i) ramp[i] = static_cast<std::int16_t>(i + 1);
+  const int h = Load(ramp, 1);
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
+  Pull(250);
+  StopSoundHandle(h);
+  Pull(50);
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 0);
+  EXPECT_EQ(Pull(1)[0], 251);
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
+  EXPECT_EQ(Pull(1)[0], 1);
+}
+
+// ---- decoding -----------------------------------------------------------------------------------
+
+struct DecodeCase {
+  const char* name;
+  Bytes (*make)();
+  std::int64_t frames;  // expected output frames at 44.1 kHz
+  std::int64_t slack;   // allowed difference (resampling, codec delay)
+  double rms;           // expected level of the middle part
+  double tolerance;     // of the level, as a fraction (lame's encoding comes out about 5% quieter)
+};
+
+// Half a second of a 440 Hz sine at peak 16000 (RMS 11314), in each format.
+constexpr int kPeak = 16000;
+const double kSineRms = kPeak / std::sqrt(2.0);
+
+const DecodeCase kDecodeCases[] = {
+    {"wav stereo 44k", [] { return fx::Wav(fx::Tone(22050, 2, 44100, 440, kPeak), 2, 44100); }, 22050, 0, kSineRms, 0.03},
+    {"wav mono 22k", [] { return fx::Wav(fx::Tone(11025, 1, 22050, 440, kPeak), 1, 22050); }, 22050, 64, kSineRms, 0.03},
+    {"wav stereo 48k", [] { return fx::Wav(fx::Tone(24000, 2, 48000, 440, kPeak), 2, 48000); }, 22050, 64, kSineRms, 0.03},
+    // 22 blocks of 505 samples at 22.05 kHz: 11110 frames, 22220 at 44.1 kHz.
+    {"wav ima adpcm 22k", [] { return fx::ImaAdpcmWav(fx::Tone(11110, 1, 22050, 440, kPeak), 22050); }, 22220, 64, kSineRms, 0.03},
+    {"mp3 stereo 44k", [] { return fx::Mp3(fx::Tone(22050, 2, 44100, 440, kPeak), 2, 44100); }, 22050, 0, kSineRms, 0.08},
+    {"mp3 mono 22k", [] { return fx::Mp3(fx::Tone(11025, 1, 22050, 440, kPeak), 1, 22050, 64); }, 22050, 64, kSineRms, 0.08},
+    {"ogg stereo 44k", [] { return fx::Ogg(fx::Tone(22050, 2, 44100, 440, kPeak), 2, 44100); }, 22050, 0, kSineRms, 0.03},
+    {"ogg mono 48k", [] { return fx::Ogg(fx::Tone(24000, 1, 48000, 440, kPeak), 1, 48000); }, 22050, 64, kSineRms, 0.03},
+};
+
+Bytes Fixture(const std::string& name) {
+  for (const DecodeCase& c : kDecodeCases)
+    if (name == c.name) return c.make();
+  ADD_FAILURE() << "no fixture " << name;
+  return {};
+}
+
+TEST(SoundDecode, EachFormatDecodesToItsLengthAndLevel) {
+  for (const DecodeCase& c : kDecodeCases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = c.make();
+    ASSERT_FALSE(file.empty());
+    std::vector<std::int16_t> pcm;
+    const char* error = kit::sound::DecodeSound(file.data(), file.size(), pcm);
+    ASSERT_EQ(error, nullptr) << error;
+    const std::int64_t frames = static_cast<std::int64_t>(pcm.size() / 2);
+    EXPECT_NEAR(frames, c.frames, c.slack);
+    EXPECT_NEAR(Rms(pcm, pcm.size() / 4, pcm.size() * 3 / 4), c.rms, c.rms * c.tolerance);
+    // Both channels carry the tone.
+    std::vector<std::int16_t> right;
+    for (std::size_t i = 1; i < pcm.size(); i += 2) right.push_back(pcm[i]);
+    EXPECT_NEAR(Rms(right, right.size() / 4, right.size() * 3 / 4), c.rms, c.rms * c.tolerance);
+  }
+}
+
+TEST(SoundDecode, DamagedFilesAreRefused) {
+  kit::SoundShutdown();
+  const Bytes wav = Fixture("wav stereo 44k");
+  const Bytes adpcm = Fixture("wav ima adpcm 22k");
+  const Bytes mp3 = Fixture("mp3 stereo 44k");
+  const Bytes ogg = Fixture("ogg stereo 44k");
+  auto cut = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + std::min(n, b.size())); };
+  auto garble = [](Bytes b, std::size_t from, std::size_t to) {
+    std::mt19937 noise(3);
+    for (std::size_t i = from; i < std::min(to, b.size()); ++i) b[i] = static_cast<std::uint8_t>(noise());
+    return b;
+  };
+  Bytes noise(5000);
+  std::mt19937 gen(11);
+  for (auto& byte : noise) byte = static_cast<std::uint8_t>(gen());
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"random bytes", noise},
+      {"wav header only", cut(wav, 40)},
+      {"wav cut in its data", cut(wav, wav.size() / 2)},
+      {"adpcm wav cut in a block", cut(adpcm, adpcm.size() - 100)},
+      {"wav data chunk claiming 4 GB", [&] {
+         Bytes b = wav;
+         b[40] = 0x90, b[41] = 0xF6, b[42] = 0xFF, b[43] = 0xFF;
+         return b;
+       }()},
+      {"wav garbled format", garble(wav, 12, 44)},
+      {"mp3 first bytes", cut(mp3, 3)},
+      {"mp3 cut in half", cut(mp3, mp3.size() / 2)},
+      {"mp3 garbled after its first header", garble(mp3, 4, mp3.size())},
+      {"ogg capture pattern only", cut(ogg, 4)},
+      {"ogg cut in half", cut(ogg, ogg.size() / 2)},
+      {"ogg cut by one byte", cut(ogg, ogg.size() - 1)},
+      {"ogg garbled headers, end intact", garble(ogg, 30, ogg.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kit::sound::LoadSoundFromMemory(c.bytes.data(), c.bytes.size(), 3, c.name), -1);
+  }
+  EXPECT_EQ(kit::LiveSoundCount(), 0);
+}
+
+TEST(SoundDecode, FormatComesFromTheBytes) {
+  using kit::sound::Format;
+  const Bytes wav = Fixture("wav stereo 44k");
+  const Bytes mp3 = Fixture("mp3 stereo 44k");
+  const Bytes ogg = Fixture("ogg stereo 44k");
+  const std::uint8_t id3[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+  const std::uint8_t text[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
+  EXPECT_EQ(kit::sound::DetectFormat(wav.data(), wav.size()), Format::Wav);
+  EXPECT_EQ(kit::sound::DetectFormat(mp3.data(), mp3.size()), Format::Mp3);
+  EXPECT_EQ(kit::sound::DetectFormat(ogg.data(), ogg.size()), Format::Ogg);
+  EXPECT_EQ(kit::sound::DetectFormat(id3, sizeof id3), Format::Mp3);
+  EXPECT_EQ(kit::sound::DetectFormat(text, sizeof text), Format::Unknown);
+}
+
+// Music is longer than what loading decodes at once: the rest comes from the background, and the
+// buffers play the same samples as a whole decode, seam and all.
+TEST(SoundDecode, LongSoundsFinishDecodingInTheBackground) {
+  kit::SoundShutdown();
+  const int seconds = 4;
+  const Bytes mp3 = fx::Mp3(fx::Music(seconds * 44100, 44100), 2, 44100);
+  std::vector<std::int16_t> whole;
+  ASSERT_EQ(kit::sound::DecodeSound(mp3.data(), mp3.size(), whole), nullptr);
+  ASSERT_EQ(whole.size(), std::size_t{2} * seconds * 44100);
+
+  const int h = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
+  ASSERT_GT(h, 0);
+  PlaySoundHandle(h, KIT_PLAY_LOOP, 1);
+  // What loading decoded plays at once.
+  std::vector<std::int16_t> got(2 * 44100);
+  kit_testing::MixAudio(got.data(), 44100);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+  kit::sound::WaitForDecoding();
+  const std::size_t rest = whole.size() - got.size();
+  got.resize(whole.size() + 2 * 1000);
+  kit_testing::MixAudio(got.data() + 2 * 44100, static_cast<int>((got.size() - 2 * 44100) / 2));
+  EXPECT_TRUE(std::equal(whole.begin() + 2 * 44100, whole.end(), got.begin() + 2 * 44100)) << rest;
+  EXPECT_TRUE(std::equal(got.begin() + static_cast<std::ptrdiff_t>(whole.size()), got.end(), whole.begin()))
+      << "the loop starts again with no gap";
+  kit::SoundShutdown();
+}
+
+// Shutting down while music is still being decoded stops the decoding and frees everything.
+TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
+  kit::SoundShutdown();
+  const Bytes mp3 = fx::Mp3(fx::Music(6 * 44100, 44100), 2, 44100);
+  for (int i = 0; i < 3; ++i) EXPECT_GT(kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3"), 0);
+  kit::SoundShutdown();
+  EXPECT_EQ(kit::LiveSoundCount(), 0);
+}
+
+// ---- through the kit ----------------------------------------------------------------------------
+
+std::string WriteTemp(const std::string& dir, const char* name, const Bytes& bytes) {
+  const std::string path = dir + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+std::string ReadLog() {
+  std::ifstream in("AppLog.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
+  char tmpl[] = "/tmp/shooter-sound-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  // Names that lie about the format: only the bytes count.
+  WriteTemp(dir, "music.wav", Fixture("mp3 stereo 44k"));
+  WriteTemp(dir, "effect.mp3", Fixture("wav stereo 44k"));
+  WriteTemp(dir, "loop.ogg", Fixture("ogg stereo 44k"));
+  WriteTemp(dir, "broken.wav", Bytes{'R', 'I', 'F', 'F', 1, 2, 3});
+
+  kit_testing::Reset();
+  kit_testing::Configure({});
+  ASSERT_EQ(InitKit(), 0);
+  EXPECT_NE(ReadLog().find("sounds play silently"), std::string::npos) << "no device is reported";
+  std::string windowsDir = dir;
+  const int music = LoadSoundHandle((windowsDir + "\\music.wav").c_str(), 3);
+  const int effect = LoadSoundHandle((dir + "/effect.mp3").c_str(), 3);
+  const int loop = LoadSoundHandle((dir + "/loop.ogg").c_str(), 3);
+  EXPECT_GT(music, 0);
+  EXPECT_GT(effect, 0);
+  EXPECT_GT(loop, 0);
+  EXPECT_EQ(LoadSoundHandle((dir + "/missing.wav").c_str(), 3), -1);
+  EXPECT_EQ(LoadSoundHandle((dir + "/broken.wav").c_str(), 3), -1);
+  EXPECT_EQ(LoadSoundHandle(nullptr, 3), -1);
+  EXPECT_EQ(kit_testing::LiveSoundHandles(), 3);
+  EXPECT_NE(ReadLog().find("broken.wav"), std::string::npos) << "the failure is logged";
+
+  EXPECT_EQ(PlaySoundHandle(music, KIT_PLAY_LOOP, 1), 0);
+  std::vector<std::int16_t> out(2 * 4410);
+  kit_testing::MixAudio(out.data(), 4410);
+  EXPECT_GT(Rms(out, 0, out.size()), 5000) << "the loop plays";
+  EndKit();
+  EXPECT_EQ(kit_testing::LiveSoundHandles(), 0);
+  EXPECT_EQ(PlaySoundHandle(music, KIT_PLAY_ONCE, 1), -1);
+  kit_testing::Reset();
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A real device (SDL's dummy driver here) runs the mixer on its own thread while the game plays,
+// stops and pulls; the sanitizer builds watch this for races on freed or shared data.
+TEST(SoundKit, RunsWithAnOpenDevice) {
+  kit_testing::Reset();
+  ASSERT_FALSE(kit::IsHeadless());
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  kit::SoundInit();
+  EXPECT_TRUE(kit::sound::DeviceOpen());
+  const Bytes wav = Fixture("wav stereo 44k");
+  const Bytes mp3 = fx::Mp3(fx::Music(3 * 44100, 44100), 2, 44100);
+  const int effect = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
+  const int music = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");  // still decoding
+  ASSERT_GT(effect, 0);
+  ASSERT_GT(music, 0);
+  PlaySoundHandle(music, KIT_PLAY_LOOP, 1);
+  for (int i = 0; i < 20; ++i) {
+    PlaySoundHandle(effect, i % 2 ? KIT_PLAY_LOOP : KIT_PLAY_ONCE, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (i % 5 == 4) StopSoundHandle(effect);
+  }
+  std::int16_t out[2 * 256];
+  kit_testing::MixAudio(out, 256);
+  kit::SoundShutdown();
+  EXPECT_FALSE(kit::sound::DeviceOpen());
+  EXPECT_EQ(kit::LiveSoundCount(), 0);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// A machine whose audio cannot start still loads and plays, silently.
+TEST(SoundKit, NoAudioDriverMeansSilence) {
+  kit_testing::Reset();
+  const char* saved = std::getenv("SDL_AUDIODRIVER");
+  const std::string driver = saved ? saved : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  kit::SoundInit();
+  EXPECT_FALSE(kit::sound::DeviceOpen());
+  const Bytes wav = Fixture("wav stereo 44k");
+  const int h = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(PlaySoundHandle(h, KIT_PLAY_LOOP, 1), 0);
+  EXPECT_EQ(StopSoundHandle(h), 0);
+  kit::SoundShutdown();
+  if (saved) setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  else unsetenv("SDL_AUDIODRIVER");
+  EXPECT_NE(ReadLog().find("sounds play silently"), std::string::npos);
+}
+
+}  // namespace

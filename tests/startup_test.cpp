@@ -1,0 +1,153 @@
+// startup_test.cpp - WinMain run headless: the ways out of the frame loop and the data-file failure.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/main.h"
+#include "game/stagemap.h"
+#include "kit/kit.h"
+#include "kit/testing.h"
+#include "tests/game_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs in a fresh directory holding only the data files a test writes (no images or sounds: their
+// handles stay -1 and the game runs on without them).
+class StartupTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    home_ = fs::current_path();
+    char pattern[] = "/tmp/shooter-startup-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir_ = pattern;
+    fs::create_directory(dir_ / "C_MEDIA");
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    kit_testing::Reset();
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+    GameTest::TearDown();
+  }
+  void Write(const char* name, const std::string& text) {
+    std::ofstream(dir_ / "C_MEDIA" / name, std::ios::binary) << text;
+  }
+  void WriteDataFiles() {
+    std::string map = "4\r\n";
+    for (int r = 0; r < MAP_ROWS; ++r) map += "0000\r\n";
+    Write("map.dat", map);
+    Write("zako01.pat", "1\r\n1\r\n0,0,0\r\n");
+  }
+  int Run(kit_testing::Options options = {}) {
+    kit_testing::Configure(options);
+    return WinMain(nullptr, nullptr, nullptr, 0);
+  }
+  std::string AppLog() {
+    std::ifstream in(dir_ / "AppLog.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path home_, dir_;
+};
+
+TEST_F(StartupTest, EscapeHeldBetweenFramesEndsTheLoopWithZero) {
+  WriteDataFiles();
+  // Escape pressed and released on the title starts the game; held later, it ends the program.
+  kit_testing::SetClockHook([](std::uint32_t ms) {
+    if (ms == 600) kit_testing::SetKeyDown(KIT_KEY_ESCAPE, true);
+    if (ms == 605) kit_testing::SetKeyDown(KIT_KEY_ESCAPE, false);
+  });
+  int presents = 0;
+  kit_testing::SetPresentHook([&presents] {
+    if (++presents == 5) kit_testing::SetKeyDown(KIT_KEY_ESCAPE, true);
+  });
+  EXPECT_EQ(0, Run());
+  EXPECT_EQ(SCENE_PLAY, currentScene);
+  EXPECT_EQ(4u, frameCounter);  // the title's own present is not counted
+  EXPECT_EQ(5, presents);
+}
+
+TEST_F(StartupTest, WindowClosedDuringTheTitleWaitEndsAfterThatFrame) {
+  WriteDataFiles();
+  kit_testing::SetClockHook([](std::uint32_t ms) {
+    if (ms == 700) kit_testing::RequestClose();
+  });
+  EXPECT_EQ(0, Run());
+  EXPECT_EQ(SCENE_PLAY, currentScene);  // the title still finished its frame and started a game
+  EXPECT_EQ(1u, frameCounter);
+}
+
+TEST_F(StartupTest, TheFirstFrameIsTheTitleAndTheSpeedsAreMeasured) {
+  WriteDataFiles();
+  kit_testing::Options options;
+  options.hz = 30;  // 30 periods of 33 or 34 ms: Half Mode
+  kit_testing::SetPresentHook([] { kit_testing::RequestClose(); });
+  EXPECT_EQ(0, Run(options));
+  EXPECT_TRUE(IsHalfMode());
+  EXPECT_NEAR(speedTable[9], 5.0f, 0.01f);
+}
+
+TEST_F(StartupTest, MissingMapIsShownAndEndsWithOne) {
+  // Neither file exists: only the map's text may appear, since the pattern file is not opened.
+  int presents = 0;
+  std::string shown;
+  kit_testing::SetPresentHook([&] {
+    ++presents;
+    shown = kit_testing::OnScreenTextUtf8();
+  });
+  EXPECT_EQ(1, Run());
+  EXPECT_GT(presents, 0);
+  EXPECT_EQ(0u, shown.rfind("map.dat", 0)) << shown;
+  EXPECT_GT(shown.size(), 7u);  // the message goes on after the file name
+  EXPECT_EQ(std::string::npos, shown.find("zako")) << shown;
+  EXPECT_NE(std::string::npos, AppLog().find("map.dat")) << AppLog();
+  EXPECT_EQ(std::string::npos, AppLog().find("zako01.pat")) << AppLog();
+}
+
+TEST_F(StartupTest, MissingPatternsAreShownAndEndWithOne) {
+  WriteDataFiles();
+  fs::remove(dir_ / "C_MEDIA" / "zako01.pat");
+  std::string shown;
+  kit_testing::SetPresentHook([&] { shown = kit_testing::OnScreenTextUtf8(); });
+  EXPECT_EQ(1, Run());
+  EXPECT_EQ(0u, shown.rfind("zako.pat", 0)) << shown;
+  EXPECT_NE(std::string::npos, AppLog().find("zako01.pat")) << AppLog();
+}
+
+TEST_F(StartupTest, TheErrorScreenWaitsForAFreshInputOrTenSeconds) {
+  // Space already held when the error is shown does not end it: only a press after a release does.
+  kit_testing::Options options;
+  options.startMs = 1000;
+  kit_testing::SetKeyDown(KIT_KEY_SPACE, true);
+  std::uint32_t lastMs = 0;
+  int presents = 0;
+  kit_testing::SetPresentHook([&] {
+    ++presents;
+    lastMs = kit_testing::PeekMillisecondCount();
+    if (presents == 10) kit_testing::SetKeyDown(KIT_KEY_SPACE, false);
+    if (presents == 20) kit_testing::SetKeyDown(KIT_KEY_SPACE, true);
+  });
+  EXPECT_EQ(1, Run(options));
+  EXPECT_EQ(20, presents);
+
+  // No input at all: ten seconds of presents.
+  kit_testing::Reset();
+  kit_testing::SetPresentHook([&] {
+    ++presents;
+    lastMs = kit_testing::PeekMillisecondCount();
+  });
+  presents = 0;
+  EXPECT_EQ(1, Run(options));
+  EXPECT_EQ(1000u + 10000u, lastMs);
+  EXPECT_EQ(600, presents);
+}
+
+}  // namespace
