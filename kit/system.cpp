@@ -169,15 +169,15 @@ int InitKit() {
   if (sys.started) return -1;
   const kit::core::TestState& test = kit::core::Testing();
   const bool headless = test.configured;
-  OpenLog();
-  kit::Log("InitKit: %s start", headless ? "headless" : "normal");
-
+  // The lock comes first: a refused second start must not rewrite the running one's log.
   if (!headless || test.options.singleInstanceLock) {
     if (!TakeLock()) {
-      CloseLog();
+      std::fprintf(stderr, "shooter: another instance is running\n");
       return -1;
     }
   }
+  OpenLog();
+  kit::Log("InitKit: %s start", headless ? "headless" : "normal");
 
   if (headless) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // a test runner's signals stay its own
