@@ -314,6 +314,7 @@ void SoundInit() {
     Log("Sound: no audio device (%s); sounds play silently", SDL_GetError());
     return;
   }
+  Log("Sound: audio device open, %d Hz, %d channels, 16-bit, %d-frame buffer", have.freq, have.channels, have.samples);
   SDL_PauseAudioDevice(g_device, 0);
 }
 
