@@ -295,6 +295,35 @@ TEST(SoundDecode, LongSoundsFinishDecodingInTheBackground) {
   kit::SoundShutdown();
 }
 
+// When the decoding lags behind playback, the buffer waits in silence at the decoded edge, then
+// goes on from there: it neither skips ahead nor ends early.
+TEST(SoundDecode, PlaybackWaitsForALaggingDecoder) {
+  kit::SoundShutdown();
+  const Bytes mp3 = fx::Mp3(fx::Music(3 * 44100, 44100), 2, 44100);
+  std::vector<std::int16_t> whole;
+  ASSERT_EQ(kit::sound::DecodeSound(mp3.data(), mp3.size(), whole), nullptr);
+  kit::sound::PauseDecoding(true);
+  const int h = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
+  ASSERT_GT(h, 0);
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
+  std::vector<std::int16_t> got(2 * 2 * 44100);
+  kit_testing::MixAudio(got.data(), 2 * 44100);
+  // The decoded part, then silence.
+  std::size_t edge = 2 * 44100;
+  while (edge < got.size() && got[edge] == whole[edge]) ++edge;
+  edge -= edge % 2;
+  ASSERT_LT(edge, got.size()) << "loading decoded less than two seconds";
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(edge), whole.begin()));
+  EXPECT_TRUE(std::all_of(got.begin() + static_cast<std::ptrdiff_t>(edge), got.end(), [](std::int16_t v) { return v == 0; }));
+  kit::sound::PauseDecoding(false);
+  kit::sound::WaitForDecoding();
+  std::vector<std::int16_t> rest(whole.size() - edge + 2 * 500);
+  kit_testing::MixAudio(rest.data(), static_cast<int>(rest.size() / 2));
+  EXPECT_TRUE(std::equal(whole.begin() + static_cast<std::ptrdiff_t>(edge), whole.end(), rest.begin()));
+  EXPECT_TRUE(std::all_of(rest.end() - 2 * 500, rest.end(), [](std::int16_t v) { return v == 0; })) << "played once";
+  kit::SoundShutdown();
+}
+
 // Shutting down while music is still being decoded stops the decoding and frees everything.
 TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
   kit::SoundShutdown();
