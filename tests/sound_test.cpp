@@ -335,15 +335,36 @@ TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
 
 // ---- through the kit ----------------------------------------------------------------------------
 
-std::string WriteTemp(const std::string& dir, const char* name, const Bytes& bytes) {
-  const std::string path = dir + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+// A scratch folder that is also the working directory, so that this test's AppLog.txt is its own
+// (ctest runs other tests at the same time in the same place).
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char tmpl[] = "/tmp/shooter-sound-XXXXXX";
+    path_ = mkdtemp(tmpl);
+    char here[4096];
+    if (getcwd(here, sizeof here)) previous_ = here;
+    if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path_;
   }
-  return path;
-}
+  ~ScratchDir() {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << previous_;
+    std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  std::string Write(const char* name, const Bytes& bytes) const {
+    const std::string path = path_ + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return path;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
 
 std::string ReadLog() {
   std::ifstream in("AppLog.txt");
@@ -353,20 +374,19 @@ std::string ReadLog() {
 }
 
 TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
-  char tmpl[] = "/tmp/shooter-sound-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  ScratchDir scratch;
+  const std::string& dir = scratch.path();
   // Names that lie about the format: only the bytes count.
-  WriteTemp(dir, "music.wav", Fixture("mp3 stereo 44k"));
-  WriteTemp(dir, "effect.mp3", Fixture("wav stereo 44k"));
-  WriteTemp(dir, "loop.ogg", Fixture("ogg stereo 44k"));
-  WriteTemp(dir, "broken.wav", Bytes{'R', 'I', 'F', 'F', 1, 2, 3});
+  scratch.Write("music.wav", Fixture("mp3 stereo 44k"));
+  scratch.Write("effect.mp3", Fixture("wav stereo 44k"));
+  scratch.Write("loop.ogg", Fixture("ogg stereo 44k"));
+  scratch.Write("broken.wav", Bytes{'R', 'I', 'F', 'F', 1, 2, 3});
 
   kit_testing::Reset();
   kit_testing::Configure({});
   ASSERT_EQ(InitKit(), 0);
   EXPECT_NE(ReadLog().find("sounds play silently"), std::string::npos) << "no device is reported";
-  std::string windowsDir = dir;
-  const int music = LoadSoundHandle((windowsDir + "\\music.wav").c_str(), 3);
+  const int music = LoadSoundHandle((dir + "\\music.wav").c_str(), 3);  // the game's separator
   const int effect = LoadSoundHandle((dir + "/effect.mp3").c_str(), 3);
   const int loop = LoadSoundHandle((dir + "/loop.ogg").c_str(), 3);
   EXPECT_GT(music, 0);
@@ -386,7 +406,6 @@ TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
   EXPECT_EQ(kit_testing::LiveSoundHandles(), 0);
   EXPECT_EQ(PlaySoundHandle(music, KIT_PLAY_ONCE, 1), -1);
   kit_testing::Reset();
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // A real device (SDL's dummy driver here) runs the mixer on its own thread while the game plays,
@@ -419,6 +438,7 @@ TEST(SoundKit, RunsWithAnOpenDevice) {
 
 // A machine whose audio cannot start still loads and plays, silently.
 TEST(SoundKit, NoAudioDriverMeansSilence) {
+  ScratchDir scratch;
   kit_testing::Reset();
   const char* saved = std::getenv("SDL_AUDIODRIVER");
   const std::string driver = saved ? saved : "";
