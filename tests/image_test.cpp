@@ -1,7 +1,10 @@
 // image_test.cpp - image decoding, handles, splitting, deriving and drawing, checked by pixels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -11,6 +14,7 @@
 #include "kit/image_internal.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/testing.h"
 #include "tests/image_files.h"
 
 namespace {
@@ -370,6 +374,120 @@ TEST_F(Images, InvalidHandlesDrawNothingAndShutdownReleasesEveryHandle) {
   EXPECT_EQ(kit::LiveImageCount(), 0);
   kit::DrawImageOn(target.s, 0, 0, handle, false, KIT_BLEND_NONE);
   EXPECT_EQ(target.At(0, 0), Rgb(1, 2, 3));
+}
+
+}  // namespace
+
+// ---- through the kit: files, the back buffer, the blend mode and EndKit --------------------------
+
+namespace {
+
+class KitImages : public ::testing::Test {
+ protected:
+  // Runs in its own folder, so AppLog.txt is this test's alone while others run in parallel.
+  void SetUp() override {
+    dir_ = std::string(SHOOTER_BINARY_DIR) + "/image_test_files";
+    mkdir(dir_.c_str(), 0755);
+    ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    kit_testing::Reset();
+    kit_testing::Configure({});
+    ASSERT_EQ(InitKit(), 0);
+    SetTargetScreen(KIT_SCREEN_BACK);
+    ClearTargetScreen();
+  }
+  void TearDown() override {
+    EndKit();
+    kit_testing::Reset();
+    EXPECT_EQ(chdir(home_), 0);
+  }
+  // Writes the bytes and returns the kit's name for the file, with a backslash as the game writes it.
+  std::string Write(const char* name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return dir_ + "\\" + name;
+  }
+  static void ExpectOnBackBuffer(const Picture& picture, int x, int y) {
+    for (int iy = 0; iy < picture.height; ++iy)
+      for (int ix = 0; ix < picture.width; ++ix)
+        ASSERT_EQ(kit_testing::BackBufferPixel(x + ix, y + iy), picture.At(ix, iy)) << ix << ", " << iy;
+  }
+  std::string dir_;
+  char home_[4096] = {};
+};
+
+TEST_F(KitImages, FilesAreKnownByTheirBytesNotTheirNames) {
+  const Picture picture = Speckled(16, 12);
+  const int fromPng = LoadImageHandle(Write("png_inside.bmp", test_images::EncodePng(picture)).c_str());
+  const int fromBmp = LoadImageHandle(Write("bmp_inside.jpg", test_images::EncodeBmp(picture)).c_str());
+  ASSERT_NE(fromPng, -1);
+  ASSERT_NE(fromBmp, -1);
+  EXPECT_NE(fromPng, fromBmp);
+  DrawImageAt(0, 0, fromPng, 0);
+  DrawImageAt(100, 0, fromBmp, 0);
+  ExpectOnBackBuffer(picture, 0, 0);
+  ExpectOnBackBuffer(picture, 100, 0);
+
+  EXPECT_EQ(LoadImageHandle((dir_ + "\\missing.bmp").c_str()), -1);
+  EXPECT_EQ(LoadImageHandle(dir_.c_str()), -1) << "a directory";
+  EXPECT_EQ(LoadImageHandle(nullptr), -1);
+  std::vector<std::uint8_t> cut = test_images::EncodePng(picture);
+  cut.resize(cut.size() / 2);
+  const std::string broken = Write("broken.png", cut);
+  EXPECT_EQ(LoadImageHandle(broken.c_str()), -1);
+  int frames[4] = {1, 2, 3, 4};
+  EXPECT_EQ(LoadSplitImageHandles(broken.c_str(), 4, 4, 1, 4, 4, frames), -1);
+  for (int f : frames) EXPECT_EQ(f, -1);
+  EXPECT_EQ(kit_testing::LiveImageHandles(), 2);
+
+  EndKit();
+  EXPECT_EQ(kit_testing::LiveImageHandles(), 0) << "EndKit releases every handle";
+  std::FILE* log = std::fopen("AppLog.txt", "r");
+  ASSERT_NE(log, nullptr);
+  std::string text;
+  char line[512];
+  while (std::fgets(line, sizeof line, log) != nullptr) text += line;
+  std::fclose(log);
+  EXPECT_NE(text.find("broken.png: PNG: truncated data"), std::string::npos) << text;
+}
+
+TEST_F(KitImages, TransparentDrawLeavesTheBackBufferUnderBlackPixels) {
+  const Picture picture = Speckled(16, 12);
+  int frames[2];
+  ASSERT_EQ(LoadSplitImageHandles(Write("sheet.bmp", test_images::EncodeBmp(picture)).c_str(), 2, 2, 1, 8, 12, frames), 0);
+  DrawRectangle(0, 0, 40, 40, MakeColorCode(10, 20, 30), 1);
+  DrawImageAt(3, 4, frames[1], 1);
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const std::uint32_t src = picture.At(8 + x, y);
+      EXPECT_EQ(kit_testing::BackBufferPixel(3 + x, 4 + y), (src & 0xFFFFFF) == 0 ? MakeColorCode(10, 20, 30) : src);
+    }
+  }
+  EXPECT_EQ(kit_testing::BackBufferPixel(11, 4), MakeColorCode(10, 20, 30)) << "only the frame's own columns";
+}
+
+TEST_F(KitImages, MultiplyModeTurnsWhiteIntoMagentaAndGreenIntoBlack) {
+  const unsigned int magenta = MakeColorCode(255, 0, 255);
+  const int image = LoadImageHandle(Write("magenta.bmp", test_images::EncodeBmp(Picture{4, 4, std::vector<std::uint32_t>(16, magenta)})).c_str());
+  ASSERT_NE(image, -1);
+  DrawRectangle(0, 0, 8, 4, MakeColorCode(255, 255, 255), 1);
+  DrawRectangle(0, 4, 8, 8, MakeColorCode(0, 255, 0), 1);
+  SetBlendMode(KIT_BLEND_MULTIPLY, 0);
+  DrawRectangle(0, 0, 4, 8, magenta, 1);  // the flash box
+  DrawImageAt(4, 0, image, 1);
+  DrawImageAt(4, 4, image, 1);
+  SetBlendMode(KIT_BLEND_NONE, 0);
+  for (int x : {0, 3, 4, 7}) {
+    EXPECT_EQ(kit_testing::BackBufferPixel(x, 1), magenta) << x;
+    EXPECT_EQ(kit_testing::BackBufferPixel(x, 6), MakeColorCode(0, 0, 0)) << x;
+  }
+  DrawImageAt(4, 4, image, 1);
+  EXPECT_EQ(kit_testing::BackBufferPixel(5, 5), magenta) << "mode 0 draws again as it is";
 }
 
 }  // namespace

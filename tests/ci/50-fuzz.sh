@@ -26,10 +26,13 @@ total=${FUZZ_TOTAL_SECONDS:-60}
 each=$((total / ${#targets[@]}))
 ((each >= 5)) || each=5
 
+# Run inside the build directory, so that the kit's AppLog.txt lands there.
+cd $dir
+dir=$root/$dir
 mkdir -p $dir/fuzz-artifacts
 for name in "${targets[@]}"; do
   binary=$dir/tests/fuzz/$name
-  corpus=tests/fuzz/corpus/$name
+  corpus=$root/tests/fuzz/corpus/$name
   work=$dir/fuzz-corpus/$name  # new finds land here, not in the committed corpus
   mkdir -p "$work"
   if compgen -G "$corpus/*" >/dev/null; then
