@@ -4,6 +4,7 @@
 // and the two tunes as WAV, for looking at and listening to.
 #include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -119,6 +120,24 @@ int main(int argc, char** argv) {
         Blit(sheet, TileSheet(), 400, 460, 2);
         Blit(sheet, TileSheet(), 0, 740, 4);
         Save(preview + "sheet.ppm", WritePpm(preview + "sheet.ppm", sheet));
+        // the boss fight as the game draws it: body, four arms of six parts turned 30 degrees, bullets
+        Image8 boss{640, 480, std::vector<uint8_t>(size_t(640) * 480 * 3, 0)};
+        Image8 pen = BossPicture(), bullets = BulletSheet();
+        Blit(boss, Crop(pen, 0, 0, 96, 96), 452, 152, 1);
+        double a = 30 * 3.141592653589793 / 180;
+        for (int arm = 0; arm < 4; ++arm)
+            for (int i = 0; i < 6; ++i) {
+                double ox = 0, oy = 0, r = 48 + 24 * i;
+                if (arm == 0) oy = -r;
+                if (arm == 1) ox = r;
+                if (arm == 2) oy = r;
+                if (arm == 3) ox = -r;
+                int x = int(std::cos(a) * ox - std::sin(a) * oy + 488), y = int(std::sin(a) * ox + std::cos(a) * oy + 188);
+                Blit(boss, Crop(pen, 96, 0, 24, 24), x, y, 1);
+            }
+        Blit(boss, ShipSheet(), 60, 200, 1);
+        for (int i = 0; i < 5; ++i) Blit(boss, Crop(bullets, 0, 0, 12, 12), 300 - 40 * i, 120 + 25 * i, 1);
+        Save(preview + "boss.ppm", WritePpm(preview + "boss.ppm", boss));
         Save(preview + "map.ppm", WritePpm(preview + "map.ppm", MapPreview(TileSheet(), EnemySheet(), preview)));
     }
     Image8 back = BackgroundPicture();

@@ -436,29 +436,32 @@ Image8 BossPicture() {
     Canvas sheet(120, 96);
     {
         Canvas c(96 * kUp, 96 * kUp);
-        // arm sockets on four sides, where the turning arms meet the body
-        for (int i = 0; i < 4; ++i) {
-            float a = float(i) * kPi / 2, sx = 48 + std::sin(a) * 38, sy = 48 - std::cos(a) * 38;
-            Ellipse(c, sx, sy, 10, 10, Ball(sx, sy, 10, Hex(0x302838), Hex(0x8878A0), Hex(0xE0D8F0)));
-            Ellipse(c, sx, sy, 4.5f, 4.5f, Solid(Hex(0x181020)));
+        // the collar the arms turn in: a round track with lights, since the arms meet it at any angle
+        Ellipse(c, 48, 48, 47.5f, 47.5f, Solid(Hex(0x0C0C16)));
+        Ellipse(c, 48, 48, 46, 46, Ball(48, 48, 46, Hex(0x282838), Hex(0x6A6A88), Hex(0xC8C8E0)));
+        Ellipse(c, 48, 48, 41, 41, Solid(Hex(0x121220)));
+        for (int i = 0; i < 16; ++i) {
+            float a = float(i) * kPi / 8 + kPi / 16;
+            Ellipse(c, 48 + std::cos(a) * 43.5f, 48 + std::sin(a) * 43.5f, 1.5f, 1.5f,
+                    Solid(i % 2 ? Hex(0xFFB040) : Hex(0x60E0FF)));
         }
         // an octagonal armour plate
         std::vector<Pt> oct;
         for (int i = 0; i < 8; ++i) {
             float a = (float(i) + 0.5f) * kPi / 4;
-            oct.push_back({(48 + std::cos(a) * 40) * kUp, (48 + std::sin(a) * 40) * kUp});
+            oct.push_back({(48 + std::cos(a) * 38) * kUp, (48 + std::sin(a) * 38) * kUp});
         }
-        FillPolygon(c, oct, VGrad(8, 88, {Hex(0xA8B8D0), Hex(0x5A6A88), Hex(0x2A3048), Hex(0x161A28)}));
+        FillPolygon(c, oct, VGrad(10, 86, {Hex(0xA8B8D0), Hex(0x5A6A88), Hex(0x2A3048), Hex(0x161A28)}));
         std::vector<Pt> inner;
         for (int i = 0; i < 8; ++i) {
             float a = (float(i) + 0.5f) * kPi / 4;
-            inner.push_back({(48 + std::cos(a) * 31) * kUp, (48 + std::sin(a) * 31) * kUp});
+            inner.push_back({(48 + std::cos(a) * 29) * kUp, (48 + std::sin(a) * 29) * kUp});
         }
         FillPolygon(c, inner, VGrad(17, 79, {Hex(0x28304A), Hex(0x4A5878), Hex(0x8090B0)}));
-        // vents between the sockets
+        // vents on the diagonals
         for (int i = 0; i < 4; ++i) {
             float a = (float(i) + 0.5f) * kPi / 2;
-            float vx = 48 + std::sin(a) * 30, vy = 48 - std::cos(a) * 30;
+            float vx = 48 + std::sin(a) * 24, vy = 48 - std::cos(a) * 24;
             for (int k = -1; k <= 1; ++k) {
                 float ox = std::cos(a) * float(k) * 3.2f, oy = std::sin(a) * float(k) * 3.2f;
                 Line(c, vx + ox - std::sin(a) * 3, vy + oy + std::cos(a) * 3, vx + ox + std::sin(a) * 3,
