@@ -2,7 +2,6 @@
 // the game reads, and the stage can be flown from its first column to its last.
 #include <gtest/gtest.h>
 #include <mpg123.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -340,8 +339,8 @@ TEST(Stage, ShipCanFlyFromTheFirstColumnToTheLast) {
       break;
     }
   }
-  EXPECT_EQ(leftmost, m.columns) << "no way through: the ship is caught by column " << leftmost << " after "
-                                 << frames << " frames";
+  EXPECT_EQ(leftmost, m.columns) << "no way through: the ship is caught by column " << leftmost << " after " << frames
+                                 << " frames";
 }
 
 // ---- the enemy patterns ---------------------------------------------------------------------------
