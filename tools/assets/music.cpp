@@ -318,6 +318,14 @@ void Crash(Tune& t, int bar, double level) {
 
 }  // namespace
 
+// A natural minor, with G sharp for G over an E major chord.
+static bool InKey(int midi, bool dominant) {
+  int pc = midi % 12;
+  if (dominant && pc == 7) return false;
+  if (dominant && pc == 8) return true;
+  return pc == 9 || pc == 11 || pc == 0 || pc == 2 || pc == 4 || pc == 5 || pc == 7;
+}
+
 // ---- the stage tune: A minor, 150 bpm, 32 bars ---------------------------------------------------
 
 std::vector<float> StageMusic() {
@@ -357,6 +365,13 @@ std::vector<float> StageMusic() {
     t.Mix(n.step, LeadVoice(n.midi, t.Seconds(n.length) * 0.92, vel, soft), 0.1, 0.35);
     // the climax doubles the melody an octave down
     if (bar >= 24) t.Mix(n.step, LeadVoice(n.midi - 12, t.Seconds(n.length) * 0.92, 0.1, true), -0.2, 0.2);
+    // the second verse and the bridge get a second voice a third below, in the key (G sharp over E)
+    if (bar >= 8 && bar < 24 && n.length >= 2) {
+      bool dominant = chords[bar].root == E && !chords[bar].minor;
+      int h = n.midi - 3;
+      if (!InKey(h, dominant)) h = n.midi - 4;
+      if (InKey(h, dominant)) t.Mix(n.step, LeadVoice(h, t.Seconds(n.length) * 0.9, 0.12, true), -0.45, 0.3);
+    }
   }
   // bass: a driving line of roots, octaves and fifths
   const char* bassLine = "R.ROR.ROR.ROR.FO";
