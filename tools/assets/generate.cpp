@@ -1,12 +1,15 @@
 // generate.cpp - shooter-assets OUTDIR [--preview DIR]: writes every file of C_MEDIA from source.
 //
-// The same source gives the same bytes on every run. --preview also writes the pictures as PPM
-// and the two tunes as WAV, for looking at and listening to.
+// The same source gives the same bytes on every run. --preview also writes, into DIR, the pictures
+// as PPM, a contact sheet of them all, the whole stage map, a few screens of it at full size, the
+// boss fight, and the two tunes as WAV: for looking at and listening to (pnmtopng makes PNGs).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "assets.h"
 
@@ -88,6 +91,25 @@ int main(int argc, char** argv) {
   std::string out = std::string(argv[1]) + "/";
   std::string preview = argc >= 4 && std::strcmp(argv[2], "--preview") == 0 ? std::string(argv[3]) + "/" : "";
 
+  // The tunes take longest: each is made on a thread of its own while the rest is drawn. Every
+  // task writes only its own results, so the bytes do not depend on the order they finish in.
+  struct Tune {
+    const char* name;
+    std::vector<float> (*make)();
+    std::vector<float> pcm;
+    std::string mp3;
+    bool encoded = false;
+    std::thread worker;
+  };
+  Tune tunes[] = {{"d02", TitleMusic, {}, {}, false, {}}, {"d06", StageMusic, {}, {}, false, {}}};
+  std::mutex encoder;  // the encoder sets up shared tables on first use: one encode at a time
+  for (Tune& t : tunes)
+    t.worker = std::thread([&t, &encoder] {
+      t.pcm = t.make();
+      std::lock_guard<std::mutex> one(encoder);
+      t.encoded = EncodeMp3(t.pcm, t.mp3);
+    });
+
   struct Picture {
     const char* name;
     Image8 (*make)();
@@ -155,20 +177,14 @@ int main(int argc, char** argv) {
   Save(out + "shoot22.wav", WriteBytes(out + "shoot22.wav", ShootSound()));
   Save(out + "gun11_r.wav", WriteBytes(out + "gun11_r.wav", GunSound()));
 
-  struct Tune {
-    const char* name;
-    std::vector<float> (*make)();
-  };
-  const Tune tunes[] = {{"d02", TitleMusic}, {"d06", StageMusic}};
-  for (const Tune& t : tunes) {
-    std::vector<float> pcm = t.make();
-    std::string mp3;
-    if (EncodeMp3(pcm, mp3)) {
-      Save(out + t.name + ".mp3", WriteBytes(out + t.name + ".mp3", mp3));
+  for (Tune& t : tunes) {
+    t.worker.join();
+    if (t.encoded) {
+      Save(out + t.name + ".mp3", WriteBytes(out + t.name + ".mp3", t.mp3));
     } else {
       std::fprintf(stderr, "shooter-assets: built without the MP3 encoder, %s.mp3 not written\n", t.name);
     }
-    if (!preview.empty()) Save(preview + t.name + ".wav", WriteBytes(preview + t.name + ".wav", StereoWav(pcm)));
+    if (!preview.empty()) Save(preview + t.name + ".wav", WriteBytes(preview + t.name + ".wav", StereoWav(t.pcm)));
   }
   return ok ? 0 : 1;
 }

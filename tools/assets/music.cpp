@@ -62,7 +62,7 @@ std::vector<Note> Melody(const std::vector<std::string>& bars, double velocity) 
 // Notes and drum hits repeat many times in a tune; each distinct one is synthesized once.
 template <class Make>
 const std::vector<float>& Cached(const std::string& key, Make make) {
-  static std::map<std::string, std::vector<float>> cache;
+  thread_local std::map<std::string, std::vector<float>> cache;  // each tune renders on its own thread
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.emplace(key, make()).first;
   return it->second;
