@@ -38,7 +38,7 @@ std::string StartSound() {
     double hz = NoteHz(notes[k]);
     ph += hz / kRate, ph -= std::floor(ph);
     ph2 += hz * 1.005 / kRate, ph2 -= std::floor(ph2);
-    double env = std::exp(-std::fmax(0.0, t - 0.49) * 4.0);
+    double env = std::exp(-std::fmax(0.0, t - 0.49) * 7.0);
     double v = 0.5 * Pulse(ph, hz / kRate, 0.25) + 0.3 * Pulse(ph2, hz / kRate, 0.5);
     double shz = 200 + 1600 * std::min(1.0, t / 0.6);
     sweep += shz / kRate, sweep -= std::floor(sweep);
