@@ -238,7 +238,7 @@ void Starfield(Canvas& c, Rng& rng, int count, float maxBright) {
 // ---- title -------------------------------------------------------------------------------------
 
 Image8 TitlePicture() {
-  Canvas c(640, 232);
+  Canvas c(640, 240);
   Rng rng(7);
   Starfield(c, rng, 260, 0.9f);
   // a horizon glow behind the letters
@@ -261,20 +261,28 @@ Image8 TitlePicture() {
   std::string sub = "DEEP STRIKE";
   float scw = 2.6f, sch = 2.6f, sgap = 3.5f;
   float sw = float(sub.size()) * (scw * 5 + sgap) - sgap;
-  std::vector<float> m = TextMask(c.w, c.h, sub, (640 - sw) / 2, 205, scw, sch, sgap, 0);
+  std::vector<float> m = TextMask(c.w, c.h, sub, (640 - sw) / 2, 212, scw, sch, sgap, 0);
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
       float a = m[size_t(y) * c.w + x];
-      if (a > 0) c.Blend(x, y, Mix(Hex(0x80F0FF), Hex(0x3090FF), (float(y) - 205) / 18), a);
+      if (a > 0) c.Blend(x, y, Mix(Hex(0x80F0FF), Hex(0x3090FF), (float(y) - 212) / 18), a);
     }
-  for (int x = 0; x < 640; ++x) {
-    float t = std::fabs(float(x) - 320) / 320;
-    float b = std::pow(1 - t, 3.0f);
-    c.Add(x, 199, Hex(0x60C0FF) * b);
-    c.Add(x, 200, Hex(0xFFFFFF) * b);
-    c.Add(x, 201, Hex(0x60C0FF) * b);
+  // the ship streaking across under the name, its trail fading out behind it
+  const int shipX = 560, shipY = 172;
+  for (int x = 0; x < shipX + 12; ++x) {
+    float b = std::pow(std::clamp(float(x - 40) / float(shipX - 40), 0.0f, 1.0f), 2.2f);
+    c.Add(x, 203, Hex(0x60C0FF) * (b * 0.8f));
+    c.Add(x, 204, Hex(0xFFFFFF) * b);
+    c.Add(x, 205, Hex(0x60C0FF) * (b * 0.8f));
   }
-  Glow(c, 320, 200, 10, Hex(0xFFFFFF) * 0.8f, 2);
+  Glow(c, float(shipX) + 6, 204, 14, Hex(0xFFC080) * 0.7f, 2);
+  Image8 ship = ShipSheet();
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t* p = &ship.rgb[(size_t(y) * ship.w + 64 + x) * 3];
+      if ((p[0] || p[1] || p[2]) && c.In(shipX + x, shipY + y))
+        c.At(shipX + x, shipY + y) = {float(p[0]) / 255, float(p[1]) / 255, float(p[2]) / 255};
+    }
   return Quantize(c, false);
 }
 
