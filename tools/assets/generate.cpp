@@ -63,7 +63,7 @@ Image8 MapPreview(const Image8& tiles, const Image8& enemies, const std::string&
       }
     }
   Image8 ship = ShipSheet();
-  for (int col : {0, 60, 90, 118, 150, 190, 240}) {
+  for (int col : {0, 60, 96, 118, 150, 190, 204, 240}) {
     Image8 screen = Crop(full, col * 32, 0, std::min(640, cols * 32 - col * 32), 480);
     Blit(screen, Crop(ship, 0, 0, 64, 64), 40, 208, 1);
     Save(dir + "screen" + std::to_string(col) + ".ppm",

@@ -220,6 +220,14 @@ uint32_t CellHash(int r, int c) {
 char TileFor(const std::vector<std::string>& g, int r, int c) {
   bool metal = g[size_t(r)][size_t(c)] == 'M';
   bool u = !Solid(g, r - 1, c), d = !Solid(g, r + 1, c), l = !Solid(g, r, c - 1), rt = !Solid(g, r, c + 1);
+  // where the base meets the rock, the metal shows its plated edge against it
+  auto rock = [&](int cc) { return g[size_t(r)][size_t(std::clamp(cc, 0, kColumns - 1))] == 'R'; };
+  bool lRock = metal && rock(c - 1), rRock = metal && rock(c + 1);
+  if (metal && (lRock || rRock) && !(l || rt)) {
+    if (u) return lRock ? 'P' : 'Q';
+    if (d) return lRock ? 'R' : 'S';
+    return lRock ? 'N' : 'O';
+  }
   if (l && rt) {
     if (!metal) return 'Y';       // a lone rock
     return (u || d) ? 'Z' : 'T';  // pillar: capped ends, girder between
