@@ -74,6 +74,19 @@ void BM_LoadGameSounds(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGameSounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Until the background thread has decoded the music to its end as well.
+void BM_LoadGameSoundsAndDecodeAll(benchmark::State& state) {
+  const std::string& folder = SoundFolder();
+  for (auto _ : state) {
+    for (const char* name : kGameSounds) LoadSoundHandle((folder + "/" + name).c_str(), 3);
+    kit::sound::WaitForDecoding();
+    state.PauseTiming();
+    kit::SoundShutdown();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadGameSoundsAndDecodeAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Each sound alone, to see where the time goes.
 void BM_LoadOneSound(benchmark::State& state) {
   const char* name = kGameSounds[state.range(0)];

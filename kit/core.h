@@ -34,7 +34,7 @@ SDL_Renderer* Renderer();
 int RefreshRate();              // the display's (or the virtual) refresh rate in Hz
 
 // ---- screen.cpp ----------------------------------------------------------------------------------
-bool ScreenInit(bool timerPacing);  // surfaces and texture; false (logged) on failure
+bool ScreenInit(bool skipPacingCheck);  // surfaces and texture; false (logged) on failure
 void ScreenShutdown();
 int BackPresentCount();
 SDL_Surface* LastPresented();   // the back buffer with the on-screen text, as last shown

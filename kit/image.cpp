@@ -76,11 +76,31 @@ inline void MultiplyRun(std::uint32_t* dst, const std::uint32_t* src, int count)
   }
 }
 
+// Sprite runs are short, where a call to memcpy costs more than the copy: fixed-size copies
+// (single vector moves) cover the run, the last one overlapping the one before.
+inline void CopyPixels(std::uint32_t* dst, const std::uint32_t* src, int count) {
+  if (count >= 8) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) std::memcpy(dst + i, src + i, 32);
+    if (i < count) std::memcpy(dst + count - 8, src + count - 8, 32);
+  } else if (count >= 4) {
+    std::memcpy(dst, src, 16);
+    std::memcpy(dst + count - 4, src + count - 4, 16);
+  } else if (count >= 2) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + count - 2, src + count - 2, 8);
+  } else if (count == 1) {
+    *dst = *src;
+  }
+}
+
 inline void CopyRun(std::uint32_t* dst, const std::uint32_t* src, int count, bool multiply) {
   if (multiply) {
     MultiplyRun(dst, src, count);
-  } else {
+  } else if (count > 64) {
     std::memcpy(dst, src, std::size_t(count) * 4);
+  } else {
+    CopyPixels(dst, src, count);
   }
 }
 
@@ -176,6 +196,7 @@ void DrawImageOn(SDL_Surface* target, int x, int y, int handle, bool transparent
   const int rowFirst = int(top - y);
   const int rowEnd = int(bottom - y);
   const bool multiply = blendMode == KIT_BLEND_MULTIPLY;
+  const bool wholeRows = colFirst == 0 && colEnd == image->width;
 
   const bool locked = SDL_MUSTLOCK(target);
   if (locked && SDL_LockSurface(target) != 0) return;
@@ -191,6 +212,10 @@ void DrawImageOn(SDL_Surface* target, int x, int y, int handle, bool transparent
     }
     const Span* span = image->spans.data() + image->rowSpans[std::size_t(row)];
     const Span* spanEnd = image->spans.data() + image->rowSpans[std::size_t(row) + 1];
+    if (wholeRows) {
+      for (; span != spanEnd; ++span) CopyRun(dst + span->start, src + span->start, span->length, multiply);
+      continue;
+    }
     for (; span != spanEnd && span->start < colEnd; ++span) {
       const int start = std::max<int>(span->start, colFirst);
       const int end = std::min<int>(span->start + span->length, colEnd);

@@ -22,9 +22,6 @@ struct ScreenState {
   // Pacing by timer, for displays whose presents do not wait.
   bool timerPacing = false;
   double deadline = 0;             // performance-counter units
-  int measured = 0;
-  Uint64 lastPresent = 0;
-  double intervals[9] = {};
 };
 
 ScreenState scr;
@@ -65,24 +62,33 @@ void WaitForDeadline() {
   }
 }
 
-// Until the first presents were timed, trust the driver; a median interval under 12 ms means its
-// presents do not wait for the vertical blank, and the timer takes over.
-void WatchPacing() {
-  if (scr.timerPacing || scr.measured > 9) return;
-  Uint64 now = SDL_GetPerformanceCounter();
-  if (scr.lastPresent != 0 && scr.measured < 9) {
-    scr.intervals[scr.measured++] =
-        static_cast<double>(now - scr.lastPresent) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+// Shows the (black) texture a few times and times it: a driver whose presents do not wait for
+// the display (dummy, software paths, Xvfb's own 62.5 Hz) is then paced by the timer instead, before
+// the game's first present, so its calibration sees the display's period.
+bool PresentsArePaced() {
+  SDL_Renderer* renderer = kit::core::Renderer();
+  auto show = [&] {
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, scr.texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+  };
+  show();  // the first presents map the window and warm the driver up; they are slow
+  show();
+  constexpr int kTimed = 7;
+  double intervals[kTimed];
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  for (double& interval : intervals) {
+    show();
+    const Uint64 now = SDL_GetPerformanceCounter();
+    interval = static_cast<double>(now - last) * 1000.0 / freq;
+    last = now;
   }
-  scr.lastPresent = now;
-  if (scr.measured == 9) {
-    std::sort(scr.intervals, scr.intervals + 9);
-    if (scr.intervals[4] < 12.0) {
-      scr.timerPacing = true;
-      kit::Log("PresentScreen: presents do not wait (median %.2f ms); pacing by timer", scr.intervals[4]);
-    }
-    scr.measured = 10;
-  }
+  std::sort(intervals, intervals + kTimed);
+  const double period = 1000.0 / std::max(1, kit::core::RefreshRate());
+  const double median = intervals[kTimed / 2];
+  kit::Log("InitKit: presents take %.2f ms (display period %.2f ms)", median, period);
+  return median >= 0.97 * period;
 }
 
 void FillBox(SDL_Surface* s, int left, int top, int right, int bottom, std::uint32_t color, int mode) {
@@ -120,7 +126,7 @@ const std::string& OnScreenText() { return onScreenText; }
 
 namespace kit::core {
 
-bool ScreenInit(bool timerPacing) {
+bool ScreenInit(bool timerPacing) {  // true: the timer or the virtual clock paces already
   scr = ScreenState{};
   scr.timerPacing = timerPacing;
   onScreenText.clear();
@@ -135,6 +141,11 @@ bool ScreenInit(bool timerPacing) {
     return false;
   }
   SDL_UpdateTexture(scr.texture, nullptr, scr.present->pixels, scr.present->pitch);
+  if (!scr.timerPacing && !PresentsArePaced()) {
+    scr.timerPacing = true;
+    kit::Log("InitKit: presents do not wait for the display; pacing by timer");
+  }
+  scr.deadline = static_cast<double>(SDL_GetPerformanceCounter());
   return true;
 }
 
@@ -186,9 +197,8 @@ int PresentScreen() {
     SDL_RenderPresent(renderer);
     if (kit::core::UsesVirtualClock()) {
       kit::core::AdvanceVirtualClock(VirtualStep());
-    } else {
-      WatchPacing();
-      if (scr.timerPacing) WaitForDeadline();
+    } else if (scr.timerPacing) {
+      WaitForDeadline();
     }
   }
   if (scr.targetBack) {

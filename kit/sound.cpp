@@ -1,8 +1,10 @@
 // sound.cpp - sound handles with their playback buffers, and the mixer in SDL's audio callback.
 //
 // The game thread never waits on the audio thread: each buffer's wish (stop, play once, loop) is one
-// atomic word the game overwrites and the mixer picks up at its next pass. Decoded samples never
-// change after a handle is published, and are freed only once the device is closed.
+// atomic word the game overwrites and the mixer picks up at its next pass. Loading decodes the first
+// second; a background thread decodes the rest of longer sounds (the music), many times faster than
+// it plays, into chunks that never move, published by an atomic frame count. Samples are freed only
+// once the decoding thread has stopped and the device is closed.
 #include "kit.h"
 #include "internal.h"
 #include "sound_internal.h"
@@ -10,13 +12,58 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
-#include <memory>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
 
 namespace kit::sound {
 namespace {
 
 constexpr std::uint32_t kStop = 0, kOnce = 1, kLoop = 2, kFromStart = 4, kSeqStep = 8;
+
+constexpr int kChunkShift = 16;
+constexpr std::int64_t kChunkFrames = std::int64_t{1} << kChunkShift;
+constexpr std::size_t kMaxChunks = static_cast<std::size_t>((kMaxFrames + kChunkFrames - 1) / kChunkFrames);
+
+// Decoded samples, written by one thread at a time and read by the mixer up to `ready`.
+class PcmStore final : public PcmOut {
+ public:
+  bool Append(const std::int16_t* samples, std::size_t frames) override {
+    while (frames > 0) {
+      const std::size_t chunk = static_cast<std::size_t>(written_ >> kChunkShift);
+      if (chunk >= kMaxChunks) return false;
+      if (!chunks_[chunk]) {
+        chunks_[chunk].reset(new (std::nothrow) std::int16_t[kChunkFrames * kOutputChannels]);
+        if (!chunks_[chunk]) return false;
+      }
+      const std::int64_t offset = written_ & (kChunkFrames - 1);
+      const std::size_t n = std::min(frames, static_cast<std::size_t>(kChunkFrames - offset));
+      std::memcpy(chunks_[chunk].get() + offset * kOutputChannels, samples, n * kOutputChannels * sizeof(std::int16_t));
+      samples += n * kOutputChannels;
+      frames -= n;
+      written_ += static_cast<std::int64_t>(n);
+    }
+    ready.store(written_, std::memory_order_release);
+    return true;
+  }
+  std::int64_t written() const { return written_; }
+  // Frames from `at` on that lie in one chunk, at most `want`.
+  const std::int16_t* Frames(std::int64_t at, std::int64_t want, std::int64_t& got) const {
+    got = std::min(want, kChunkFrames - (at & (kChunkFrames - 1)));
+    return chunks_[static_cast<std::size_t>(at >> kChunkShift)].get() + (at & (kChunkFrames - 1)) * kOutputChannels;
+  }
+
+  std::atomic<std::int64_t> ready{0};
+  std::atomic<bool> complete{false};  // set after the last `ready`: the sound's length is final
+
+ private:
+  std::unique_ptr<std::int16_t[]> chunks_[kMaxChunks];
+  std::int64_t written_ = 0;
+};
 
 struct Voice {
   std::atomic<std::uint32_t> wish{0};  // written by the game: sequence number << 3 | kFromStart | kind
@@ -28,12 +75,19 @@ struct Voice {
 };
 
 struct Sound {
-  std::vector<std::int16_t> pcm;  // stereo frames, output format
-  std::int64_t frames = 0;
+  PcmStore pcm;
   int bufferCount = 0;
   int next = 0;  // the buffer the next play uses (game thread only)
   std::uint32_t seq = 0;
   std::unique_ptr<Voice[]> voices;
+  std::string name;
+  std::atomic<const char*> lateError{nullptr};  // set by the decoding thread, logged by the game's
+  bool lateErrorLogged = false;
+};
+
+struct Job {
+  Sound* sound;
+  std::unique_ptr<Decoder> decoder;
 };
 
 Sound* g_sounds[kMaxSounds];
@@ -41,10 +95,70 @@ std::atomic<int> g_soundCount{0};
 SDL_AudioDeviceID g_device = 0;
 bool g_ownAudioSubsystem = false;
 
+struct Background {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  int busy = 0;  // jobs queued or being decoded
+  bool cancel = false;
+  std::thread thread;
+} g_background;
+
+void DecodeInBackground() {
+  Background& bg = g_background;
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(bg.mutex);
+      bg.changed.wait(lock, [&] { return bg.cancel || !bg.jobs.empty(); });
+      if (bg.cancel) return;
+      job = std::move(bg.jobs.front());
+      bg.jobs.pop_front();
+    }
+    bool cancelled = false;
+    for (int steps = 0; job.decoder->Step(); ++steps) {
+      if ((steps & 15) == 15) {
+        std::lock_guard<std::mutex> lock(bg.mutex);
+        if (bg.cancel) {
+          cancelled = true;
+          break;
+        }
+      }
+    }
+    // A late fault ends the sound where it happened; it already plays, so the handle stays.
+    if (!cancelled && job.decoder->error()) job.sound->lateError.store(job.decoder->error(), std::memory_order_release);
+    job.sound->pcm.complete.store(true, std::memory_order_release);
+    job.decoder.reset();
+    std::lock_guard<std::mutex> lock(bg.mutex);
+    --bg.busy;
+    bg.changed.notify_all();
+  }
+}
+
+void StopBackground() {
+  Background& bg = g_background;
+  {
+    std::lock_guard<std::mutex> lock(bg.mutex);
+    bg.cancel = true;
+  }
+  bg.changed.notify_all();
+  if (bg.thread.joinable()) bg.thread.join();
+  bg.jobs.clear();
+  bg.busy = 0;
+  bg.cancel = false;
+}
+
 Sound* FromHandle(int handle) {
   const int index = handle - 1;
   if (index < 0 || index >= g_soundCount.load(std::memory_order_relaxed)) return nullptr;
-  return g_sounds[index];
+  Sound* sound = g_sounds[index];
+  if (!sound->lateErrorLogged) {
+    if (const char* why = sound->lateError.load(std::memory_order_acquire)) {
+      kit::Log("LoadSoundHandle: %s: %s; the sound ends there", sound->name.c_str(), why);
+      sound->lateErrorLogged = true;
+    }
+  }
+  return sound;
 }
 
 void Wish(Sound& sound, Voice& voice, std::uint32_t what) {
@@ -53,7 +167,7 @@ void Wish(Sound& sound, Voice& voice, std::uint32_t what) {
   voice.wish.store(sound.seq * kSeqStep | what, std::memory_order_release);
 }
 
-void TakeWish(Voice& voice, std::int64_t frames) {
+void TakeWish(Voice& voice, bool complete, std::int64_t length) {
   const std::uint32_t wish = voice.wish.load(std::memory_order_acquire);
   if (wish == voice.seen) return;
   voice.seen = wish;
@@ -62,25 +176,28 @@ void TakeWish(Voice& voice, std::int64_t frames) {
     voice.playing = false;
     return;
   }
-  if ((wish & kFromStart) || voice.pos >= frames) voice.pos = 0;
+  if ((wish & kFromStart) || (complete && voice.pos >= length)) voice.pos = 0;
   voice.loop = kind == kLoop;
   voice.playing = true;
 }
 
-void MixVoice(const Sound& sound, Voice& voice, std::int32_t* acc, int frames) {
+void MixVoice(const PcmStore& pcm, bool complete, std::int64_t ready, Voice& voice, std::int32_t* acc, int frames) {
   int done = 0;
   while (done < frames && voice.playing) {
-    const int take = static_cast<int>(std::min<std::int64_t>(frames - done, sound.frames - voice.pos));
-    const std::int16_t* from = sound.pcm.data() + voice.pos * kOutputChannels;
-    std::int32_t* to = acc + done * kOutputChannels;
-    for (int i = 0; i < take * kOutputChannels; ++i) to[i] += from[i];
-    voice.pos += take;
-    done += take;
-    if (voice.pos >= sound.frames) {
+    if (voice.pos >= ready) {
+      // Still being decoded: wait there, silent, rather than skip ahead.
+      if (!complete) return;
       // A loop goes on with the very next frame: no gap at the seam.
-      if (voice.loop) voice.pos = 0;
+      if (voice.loop && ready > 0) voice.pos = 0;
       else voice.playing = false;
+      continue;
     }
+    std::int64_t take = 0;
+    const std::int16_t* from = pcm.Frames(voice.pos, std::min<std::int64_t>(frames - done, ready - voice.pos), take);
+    std::int32_t* to = acc + done * kOutputChannels;
+    for (std::int64_t i = 0; i < take * kOutputChannels; ++i) to[i] += from[i];
+    voice.pos += take;
+    done += static_cast<int>(take);
   }
 }
 
@@ -91,18 +208,21 @@ void SDLCALL AudioCallback(void*, Uint8* stream, int len) {
 }  // namespace
 
 void Mix(std::int16_t* out, int frames) {
-  constexpr int kChunk = 512;
-  std::int32_t acc[kChunk * kOutputChannels];
+  constexpr int kPass = 512;
+  std::int32_t acc[kPass * kOutputChannels];
   const int count = g_soundCount.load(std::memory_order_acquire);
   while (frames > 0) {
-    const int n = std::min(frames, kChunk);
+    const int n = std::min(frames, kPass);
     std::memset(acc, 0, sizeof(std::int32_t) * n * kOutputChannels);
     for (int s = 0; s < count; ++s) {
       Sound& sound = *g_sounds[s];
+      // complete before ready: once complete is seen, ready is the final length.
+      const bool complete = sound.pcm.complete.load(std::memory_order_acquire);
+      const std::int64_t ready = sound.pcm.ready.load(std::memory_order_acquire);
       for (int b = 0; b < sound.bufferCount; ++b) {
         Voice& voice = sound.voices[b];
-        TakeWish(voice, sound.frames);
-        if (voice.playing) MixVoice(sound, voice, acc, n);
+        TakeWish(voice, complete, ready);
+        if (voice.playing) MixVoice(sound.pcm, complete, ready, voice, acc, n);
       }
     }
     for (int i = 0; i < n * kOutputChannels; ++i) out[i] = static_cast<std::int16_t>(std::clamp(acc[i], -32768, 32767));
@@ -111,23 +231,56 @@ void Mix(std::int16_t* out, int frames) {
   }
 }
 
-int LoadSoundFromMemory(const std::uint8_t* data, std::size_t size, int bufferCount, const char* name) {
+int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const char* name) {
+  if (!name) name = "(no name)";
   const int count = g_soundCount.load(std::memory_order_relaxed);
   if (count >= kMaxSounds) {
     kit::Log("LoadSoundHandle: %s: too many sounds (%d)", name, kMaxSounds);
     return -1;
   }
   auto sound = std::make_unique<Sound>();
-  if (const char* why = DecodeSound(data, size, sound->pcm)) {
+  const char* why = nullptr;
+  std::unique_ptr<Decoder> decoder = OpenDecoder(std::move(bytes), sound->pcm, &why);
+  bool more = decoder != nullptr;
+  while (more && sound->pcm.written() < kLoadFrames) more = decoder->Step();
+  if (decoder && !why) why = decoder->error();
+  if (!why && sound->pcm.written() == 0) why = "no audio in file";
+  if (why) {
     kit::Log("LoadSoundHandle: %s: %s", name, why);
     return -1;
   }
-  sound->frames = static_cast<std::int64_t>(sound->pcm.size() / kOutputChannels);
   sound->bufferCount = std::clamp(bufferCount, 1, kMaxBuffers);
   sound->voices = std::make_unique<Voice[]>(static_cast<std::size_t>(sound->bufferCount));
-  g_sounds[count] = sound.release();
+  sound->name = name;
+  if (!more) {
+    sound->pcm.complete.store(true, std::memory_order_release);
+    decoder.reset();
+  }
+  Sound* published = sound.release();
+  g_sounds[count] = published;
   g_soundCount.store(count + 1, std::memory_order_release);
+  if (more) {
+    Background& bg = g_background;
+    std::lock_guard<std::mutex> lock(bg.mutex);
+    if (!bg.thread.joinable()) bg.thread = std::thread(DecodeInBackground);
+    bg.jobs.push_back(Job{published, std::move(decoder)});
+    ++bg.busy;
+    bg.changed.notify_all();
+  }
   return count + 1;
+}
+
+int LoadSoundFromMemory(const std::uint8_t* data, std::size_t size, int bufferCount, const char* name) {
+  return LoadSoundFromMemory(data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>{},
+                             bufferCount, name);
+}
+
+bool DeviceOpen() { return g_device != 0; }
+
+void WaitForDecoding() {
+  Background& bg = g_background;
+  std::unique_lock<std::mutex> lock(bg.mutex);
+  bg.changed.wait(lock, [&] { return bg.busy == 0; });
 }
 
 }  // namespace kit::sound
@@ -166,6 +319,7 @@ void SoundInit() {
 
 void SoundShutdown() {
   using namespace kit::sound;
+  StopBackground();
   if (g_device) SDL_CloseAudioDevice(g_device);  // waits for a running callback
   g_device = 0;
   if (g_ownAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -185,7 +339,7 @@ int LoadSoundHandle(const char* fileName, int bufferCount) {
   if (!fileName) return -1;
   std::vector<std::uint8_t> bytes;
   if (!kit::ReadWholeFile(fileName, bytes, kit::sound::kMaxFileBytes)) return -1;
-  return kit::sound::LoadSoundFromMemory(bytes.data(), bytes.size(), bufferCount, fileName);
+  return kit::sound::LoadSoundFromMemory(std::move(bytes), bufferCount, fileName);
 }
 
 int PlaySoundHandle(int handle, int playType, int fromStart) {

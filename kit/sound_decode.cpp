@@ -1,5 +1,5 @@
 // sound_decode.cpp - WAV (SDL), MP3 (libmpg123) and Ogg Vorbis (libvorbisfile) decoded from memory
-// into the mixer's one format, converted once here so the mixer only adds samples.
+// into the mixer's one format, converted here once so the mixer only adds samples.
 #include "sound_internal.h"
 
 #include <SDL.h>
@@ -12,11 +12,11 @@
 namespace kit::sound {
 namespace {
 
-// Collects decoded PCM of any rate and channel count as output-format frames. A stream may change
-// format midway (chained Ogg, odd MP3s); each run is converted on its own.
+// Takes decoded PCM of any rate and channel count and hands it on as output-format frames. A stream
+// may change format midway (chained Ogg, odd MP3s); each run is converted on its own.
 class PcmSink {
  public:
-  explicit PcmSink(std::vector<std::int16_t>& out) : out_(out) {}
+  explicit PcmSink(PcmOut& out) : out_(out) {}
   ~PcmSink() { FreeStream(); }
   PcmSink(const PcmSink&) = delete;
   PcmSink& operator=(const PcmSink&) = delete;
@@ -29,10 +29,9 @@ class PcmSink {
     channels_ = channels;
     rate_ = rate;
     hasFormat_ = true;
-    direct_ = format == AUDIO_S16SYS && channels == kOutputChannels && rate == kOutputRate;
-    runStart_ = out_.size();
     runInputFrames_ = 0;
-    if (!direct_) {
+    runOutputFrames_ = 0;
+    if (format != AUDIO_S16SYS || channels != kOutputChannels || rate != kOutputRate) {
       stream_ = SDL_NewAudioStream(format, static_cast<Uint8>(channels), rate, AUDIO_S16SYS, kOutputChannels, kOutputRate);
       if (!stream_) return Fail("unsupported sample format");
     }
@@ -40,16 +39,10 @@ class PcmSink {
   }
 
   bool Put(const void* data, std::size_t bytes) {
+    if (error_) return false;
     if (!hasFormat_) return Fail("samples before any format");
     if (bytes == 0) return true;
-    if (direct_) {
-      const std::size_t samples = bytes / sizeof(std::int16_t);
-      if (!Room(samples)) return false;
-      const std::size_t at = out_.size();
-      out_.resize(at + samples);
-      std::memcpy(out_.data() + at, data, samples * sizeof(std::int16_t));
-      return true;
-    }
+    if (!stream_) return Emit(static_cast<const std::int16_t*>(data), bytes / (sizeof(std::int16_t) * kOutputChannels));
     if (SDL_AudioStreamPut(stream_, data, static_cast<int>(bytes)) != 0) return Fail("conversion failed");
     runInputFrames_ += static_cast<std::int64_t>(bytes / FrameBytes());
     return Drain(false);
@@ -63,42 +56,41 @@ class PcmSink {
     if (!error_) error_ = why;
     return false;
   }
-  bool Room(std::size_t samples) {
-    if ((out_.size() + samples) / kOutputChannels > static_cast<std::size_t>(kMaxFrames)) return Fail("longer than ten minutes");
-    return true;
-  }
   std::size_t FrameBytes() const { return static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format_) / 8 * channels_); }
 
-  // SDL's resampler keeps back the tail of the input even when flushed: feed it silence, then cut
-  // the run to its exact converted length.
+  bool Emit(const std::int16_t* samples, std::size_t frames) {
+    if (frames == 0) return true;
+    if (totalFrames_ + static_cast<std::int64_t>(frames) > kMaxFrames) return Fail("longer than ten minutes");
+    if (!out_.Append(samples, frames)) return Fail("out of memory");
+    totalFrames_ += static_cast<std::int64_t>(frames);
+    return true;
+  }
+
+  // SDL's resampler keeps back the tail of its input even when flushed: it is fed silence at the
+  // end of a run, and what comes out beyond the run's exact converted length is dropped.
   bool EndRun() {
     if (error_) return false;
     if (!stream_) return true;
     std::vector<std::uint8_t> silence(FrameBytes() * 4096, format_ == AUDIO_U8 ? 0x80 : 0);
     if (SDL_AudioStreamPut(stream_, silence.data(), static_cast<int>(silence.size())) != 0) return Fail("conversion failed");
-    if (!Drain(true)) return false;
-    const std::int64_t frames = (runInputFrames_ * kOutputRate + rate_ / 2) / rate_;
-    const std::size_t end = runStart_ + static_cast<std::size_t>(frames) * kOutputChannels;
-    if (out_.size() > end) out_.resize(end);
+    const bool ok = Drain(true);
     FreeStream();
-    return true;
+    return ok;
   }
 
   bool Drain(bool flush) {
-    if (error_) return false;
-    if (!stream_) return true;
     if (flush && SDL_AudioStreamFlush(stream_) != 0) return Fail("conversion failed");
+    const std::int64_t due = (runInputFrames_ * kOutputRate + rate_ / 2) / rate_;
     for (;;) {
       const int available = SDL_AudioStreamAvailable(stream_);
       if (available <= 0) return true;
-      const std::size_t samples = static_cast<std::size_t>(available) / sizeof(std::int16_t);
-      if (!Room(samples)) return false;
-      const std::size_t at = out_.size();
-      out_.resize(at + samples);
-      const int got = SDL_AudioStreamGet(stream_, out_.data() + at, static_cast<int>(samples * sizeof(std::int16_t)));
+      scratch_.resize(static_cast<std::size_t>(available) / sizeof(std::int16_t));
+      const int got = SDL_AudioStreamGet(stream_, scratch_.data(), available);
       if (got < 0) return Fail("conversion failed");
-      out_.resize(at + static_cast<std::size_t>(got) / sizeof(std::int16_t));
       if (got == 0) return true;
+      const std::int64_t frames = std::min<std::int64_t>(got / (sizeof(std::int16_t) * kOutputChannels), due - runOutputFrames_);
+      if (frames > 0 && !Emit(scratch_.data(), static_cast<std::size_t>(frames))) return false;
+      runOutputFrames_ += std::max<std::int64_t>(frames, 0);
     }
   }
   void FreeStream() {
@@ -106,56 +98,114 @@ class PcmSink {
     stream_ = nullptr;
   }
 
-  std::vector<std::int16_t>& out_;
+  PcmOut& out_;
   SDL_AudioStream* stream_ = nullptr;
+  std::vector<std::int16_t> scratch_;
   SDL_AudioFormat format_ = 0;
   int channels_ = 0;
   int rate_ = 0;
   bool hasFormat_ = false;
-  bool direct_ = false;
-  std::size_t runStart_ = 0;
   std::int64_t runInputFrames_ = 0;
+  std::int64_t runOutputFrames_ = 0;
+  std::int64_t totalFrames_ = 0;
   const char* error_ = nullptr;
 };
 
 // The file's bytes as a seekable source for the decoders' callbacks.
 struct MemorySource {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t pos;
+  std::vector<std::uint8_t> bytes;
+  std::size_t pos = 0;
 
-  std::size_t Read(void* to, std::size_t bytes) {
-    const std::size_t n = std::min(bytes, size - pos);
-    if (n) std::memcpy(to, data + pos, n);
+  std::size_t Read(void* to, std::size_t n) {
+    n = std::min(n, bytes.size() - pos);
+    if (n) std::memcpy(to, bytes.data() + pos, n);
     pos += n;
     return n;
   }
   // The new position, or -1 when it would fall outside the file.
   std::int64_t Seek(std::int64_t offset, int whence) {
+    const std::int64_t size = static_cast<std::int64_t>(bytes.size());
     std::int64_t base = 0;
     if (whence == SEEK_CUR) base = static_cast<std::int64_t>(pos);
-    else if (whence == SEEK_END) base = static_cast<std::int64_t>(size);
+    else if (whence == SEEK_END) base = size;
     else if (whence != SEEK_SET) return -1;
-    if (offset < -base || offset > static_cast<std::int64_t>(size) - base) return -1;
+    if (offset < -base || offset > size - base) return -1;
     pos = static_cast<std::size_t>(base + offset);
     return static_cast<std::int64_t>(pos);
   }
 };
 
-const char* DecodeWav(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out) {
-  // A chunk cut short is a damaged file, not a shorter sound (an environment setting still wins).
-  SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "strict", SDL_HINT_DEFAULT);
-  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (!rw) return "out of memory";
-  SDL_AudioSpec spec;
-  Uint8* pcm = nullptr;
-  Uint32 bytes = 0;
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &bytes)) return "not a readable WAV file";
-  PcmSink sink(out);
-  const bool ok = sink.SetFormat(spec.format, spec.channels, spec.freq) && sink.Put(pcm, bytes) && sink.Finish();
-  SDL_FreeWAV(pcm);
-  return ok ? nullptr : sink.error();
+// The shared part of the three decoders: the bytes and the sink.
+class DecoderBase : public Decoder {
+ public:
+  DecoderBase(std::vector<std::uint8_t> bytes, PcmOut& out) : sink_(out) { source_.bytes = std::move(bytes); }
+  const char* error() const override { return error_ ? error_ : sink_.error(); }
+
+ protected:
+  bool Fail(const char* why) {
+    if (!error_) error_ = why;
+    return false;
+  }
+  // The end of the stream: the sink gives up what it still holds.
+  bool End() {
+    sink_.Finish();
+    return false;
+  }
+  MemorySource source_;
+  PcmSink sink_;
+  const char* error_ = nullptr;
+};
+
+// Every chunk must fit in the file: SDL would otherwise allocate what a damaged header claims.
+bool WavChunksFit(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = 12;
+  while (size - at >= 8) {
+    const std::size_t length = std::size_t{data[at + 4]} | std::size_t{data[at + 5]} << 8 |
+                               std::size_t{data[at + 6]} << 16 | std::size_t{data[at + 7]} << 24;
+    if (length > size - at - 8) return false;
+    at += 8 + length;
+    if (at == size) return true;
+    at += length & 1;  // chunks are padded to even sizes (a missing last pad byte is forgiven)
+    if (at >= size) return true;
+  }
+  return true;  // a few stray bytes at the end are no chunk
 }
+
+class WavDecoder final : public DecoderBase {
+ public:
+  using DecoderBase::DecoderBase;
+  ~WavDecoder() override {
+    if (pcm_) SDL_FreeWAV(pcm_);
+  }
+  const char* Open() {
+    if (!WavChunksFit(source_.bytes.data(), source_.bytes.size())) return "WAV file is cut short";
+    // A chunk cut short is a damaged file, not a shorter sound (an environment setting still wins).
+    SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "strict", SDL_HINT_DEFAULT);
+    SDL_RWops* rw = SDL_RWFromConstMem(source_.bytes.data(), static_cast<int>(source_.bytes.size()));
+    if (!rw) return "out of memory";
+    SDL_AudioSpec spec;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm_, &bytes_)) return "not a readable WAV file";
+    source_.bytes = {};  // SDL has made its own copy
+    if (!sink_.SetFormat(spec.format, spec.channels, spec.freq)) return sink_.error();
+    const std::size_t frameBytes = std::max(1, SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
+    pieceBytes_ = std::max<std::size_t>(1, (1u << 18) / frameBytes) * frameBytes;
+    return nullptr;
+  }
+  bool Step() override {
+    // A second or so of the source at a time, so that long WAV music loads like the other formats.
+    const std::size_t piece = std::min<std::size_t>(bytes_ - at_, pieceBytes_);
+    if (piece == 0) return End();
+    if (!sink_.Put(pcm_ + at_, piece)) return false;
+    at_ += piece;
+    return true;
+  }
+
+ private:
+  Uint8* pcm_ = nullptr;
+  Uint32 bytes_ = 0;
+  std::size_t at_ = 0;
+  std::size_t pieceBytes_ = 0;
+};
 
 mpg123_ssize_t Mp3Read(void* handle, void* to, std::size_t bytes) {
   return static_cast<mpg123_ssize_t>(static_cast<MemorySource*>(handle)->Read(to, bytes));
@@ -203,68 +253,62 @@ bool Mp3CutShort(const std::uint8_t* data, std::size_t size) {
   return bytes > size - at;
 }
 
-const char* DecodeMp3Stream(mpg123_handle* mh, MemorySource& source, std::vector<std::int16_t>& out) {
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-  // Any of the standard rates as 16-bit; the sink converts to the output format.
-  mpg123_format_none(mh);
-  const long* rates = nullptr;
-  std::size_t rateCount = 0;
-  mpg123_rates(&rates, &rateCount);
-  for (std::size_t i = 0; i < rateCount; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-#if MPG123_API_VERSION >= 48
-  if (mpg123_reader64(mh, Mp3Read64, Mp3Seek64, nullptr) != MPG123_OK) return "mp3 reader refused";
-#else
-  if (mpg123_replace_reader_handle(mh, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return "mp3 reader refused";
-#endif
-  if (mpg123_open_handle(mh, &source) != MPG123_OK) return "not a readable MP3 file";
-
-  PcmSink sink(out);
-  int channels = 0;
-  unsigned char buffer[32768];
-  const char* error = nullptr;
-  for (;;) {
-    std::size_t got = 0;
-    const int result = mpg123_read(mh, buffer, sizeof buffer, &got);
-    if (got > 0) {
-      if (!sink.Put(buffer, got)) break;
-    }
-    if (result == MPG123_NEW_FORMAT) {
-      long rate = 0;
-      int encoding = 0;
-      if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_SIGNED_16) {
-        error = "unsupported MP3 format";
-        break;
-      }
-      if (!sink.SetFormat(AUDIO_S16SYS, channels, static_cast<int>(rate))) break;
-    } else if (result == MPG123_DONE || result == MPG123_NEED_MORE) {
-      break;
-    } else if (result != MPG123_OK) {
-      error = "damaged MP3 data";
-      break;
+class Mp3Decoder final : public DecoderBase {
+ public:
+  using DecoderBase::DecoderBase;
+  ~Mp3Decoder() override {
+    if (mh_) {
+      mpg123_close(mh_);
+      mpg123_delete(mh_);
     }
   }
-  if (!error && !sink.Finish()) error = sink.error();
-  if (!error && sink.error()) error = sink.error();
-  mpg123_close(mh);
-  return error;
-}
+  const char* Open() {
+    if (Mp3CutShort(source_.bytes.data(), source_.bytes.size())) return "MP3 file is cut short";
+    static const bool initialised = mpg123_init() == MPG123_OK;  // a no-op in newer releases
+    if (!initialised) return "mp3 decoder unavailable";
+    int err = 0;
+    mh_ = mpg123_new(nullptr, &err);
+    if (!mh_) return "mp3 decoder unavailable";
+    mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // Any of the standard rates as 16-bit; the sink converts to the output format.
+    mpg123_format_none(mh_);
+    const long* rates = nullptr;
+    std::size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (std::size_t i = 0; i < rateCount; ++i) mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+#if MPG123_API_VERSION >= 48
+    if (mpg123_reader64(mh_, Mp3Read64, Mp3Seek64, nullptr) != MPG123_OK) return "mp3 reader refused";
+#else
+    if (mpg123_replace_reader_handle(mh_, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return "mp3 reader refused";
+#endif
+    if (mpg123_open_handle(mh_, &source_) != MPG123_OK) return "not a readable MP3 file";
+    return nullptr;
+  }
+  bool Step() override {
+    unsigned char buffer[32768];
+    std::size_t got = 0;
+    const int result = mpg123_read(mh_, buffer, sizeof buffer, &got);
+    if (got > 0 && !sink_.Put(buffer, got)) return false;
+    if (result == MPG123_NEW_FORMAT) {
+      long rate = 0;
+      int channels = 0;
+      int encoding = 0;
+      if (mpg123_getformat(mh_, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_SIGNED_16)
+        return Fail("unsupported MP3 format");
+      return sink_.SetFormat(AUDIO_S16SYS, channels, static_cast<int>(rate));
+    }
+    if (result == MPG123_DONE || result == MPG123_NEED_MORE) return End();
+    if (result != MPG123_OK) return Fail("damaged MP3 data");
+    return true;
+  }
 
-const char* DecodeMp3(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out) {
-  static const bool initialised = mpg123_init() == MPG123_OK;  // a no-op in newer releases
-  if (!initialised) return "mp3 decoder unavailable";
-  if (Mp3CutShort(data, size)) return "MP3 file is cut short";
-  int err = 0;
-  mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (!mh) return "mp3 decoder unavailable";
-  MemorySource source{data, size, 0};
-  const char* error = DecodeMp3Stream(mh, source, out);
-  mpg123_delete(mh);
-  return error;
-}
+ private:
+  mpg123_handle* mh_ = nullptr;
+};
 
 std::size_t OggRead(void* to, std::size_t size, std::size_t count, void* handle) {
   if (size == 0 || count == 0) return 0;
-  const std::size_t items = std::min(count, (SIZE_MAX / size));
+  const std::size_t items = std::min(count, SIZE_MAX / size);
   return static_cast<MemorySource*>(handle)->Read(to, items * size) / size;
 }
 int OggSeek(void* handle, ogg_int64_t offset, int whence) {
@@ -286,56 +330,72 @@ bool OggEndsCleanly(const std::uint8_t* data, std::size_t size) {
   return false;
 }
 
-const char* DecodeOgg(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out) {
-  if (!OggEndsCleanly(data, size)) return "Ogg file is cut short";
-  MemorySource source{data, size, 0};
-  const ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
-  OggVorbis_File vf;
-  if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) < 0) return "not a readable Ogg Vorbis file";
-  PcmSink sink(out);
-  const char* error = nullptr;
-  int link = -1;
-  int holes = 0;
-  char buffer[32768];
-  constexpr int kBigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
-  for (;;) {
+class OggDecoder final : public DecoderBase {
+ public:
+  using DecoderBase::DecoderBase;
+  ~OggDecoder() override {
+    if (open_) ov_clear(&vf_);
+  }
+  const char* Open() {
+    if (!OggEndsCleanly(source_.bytes.data(), source_.bytes.size())) return "Ogg file is cut short";
+    const ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
+    // On failure vorbisfile has cleaned up after itself; the bytes stay ours either way.
+    if (ov_open_callbacks(&source_, &vf_, nullptr, 0, callbacks) < 0) return "not a readable Ogg Vorbis file";
+    open_ = true;
+    return nullptr;
+  }
+  bool Step() override {
+    char buffer[32768];
+    constexpr int kBigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
     int section = 0;
-    const long got = ov_read(&vf, buffer, sizeof buffer, kBigEndian, 2, 1, &section);
+    const long got = ov_read(&vf_, buffer, sizeof buffer, kBigEndian, 2, 1, &section);
     if (got == OV_HOLE) {
       // A gap in the data is survivable; endless gaps are not a sound.
-      if (++holes > 1000) {
-        error = "damaged Ogg data";
-        break;
-      }
-      continue;
+      return ++holes_ <= 1000 || Fail("damaged Ogg data");
     }
-    if (got < 0) {
-      error = "damaged Ogg data";
-      break;
+    if (got < 0) return Fail("damaged Ogg data");
+    if (got == 0) return End();
+    if (section != link_) {
+      // Each link of a chained file may have its own rate and channels.
+      const vorbis_info* info = ov_info(&vf_, section);
+      if (!info) return Fail("damaged Ogg data");
+      link_ = section;
+      if (!sink_.SetFormat(AUDIO_S16SYS, info->channels, static_cast<int>(info->rate))) return false;
     }
-    if (got == 0) break;
-    if (section != link) {
-      const vorbis_info* info = ov_info(&vf, section);
-      if (!info) {
-        error = "damaged Ogg data";
-        break;
-      }
-      link = section;
-      if (!sink.SetFormat(AUDIO_S16SYS, info->channels, static_cast<int>(info->rate))) break;
-    }
-    if (!sink.Put(buffer, static_cast<std::size_t>(got))) break;
+    return sink_.Put(buffer, static_cast<std::size_t>(got));
   }
-  if (!error && !sink.Finish()) error = sink.error();
-  if (!error && sink.error()) error = sink.error();
-  ov_clear(&vf);
-  return error;
+
+ private:
+  OggVorbis_File vf_{};
+  bool open_ = false;
+  int link_ = -1;
+  int holes_ = 0;
+};
+
+template <typename T>
+std::unique_ptr<Decoder> Open(std::vector<std::uint8_t> bytes, PcmOut& out, const char** error) {
+  auto decoder = std::make_unique<T>(std::move(bytes), out);
+  *error = decoder->Open();
+  if (*error) return nullptr;
+  return decoder;
 }
+
+class VectorOut final : public PcmOut {
+ public:
+  explicit VectorOut(std::vector<std::int16_t>& v) : v_(v) {}
+  bool Append(const std::int16_t* samples, std::size_t frames) override {
+    v_.insert(v_.end(), samples, samples + frames * kOutputChannels);
+    return true;
+  }
+
+ private:
+  std::vector<std::int16_t>& v_;
+};
 
 }  // namespace
 
 Format DetectFormat(const std::uint8_t* data, std::size_t size) {
-  if (size >= 12 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RF64", 4) == 0) &&
-      std::memcmp(data + 8, "WAVE", 4) == 0)
+  if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0)
     return Format::Wav;
   if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) return Format::Ogg;
   if (size >= 10 && std::memcmp(data, "ID3", 3) == 0) return Format::Mp3;
@@ -343,18 +403,38 @@ Format DetectFormat(const std::uint8_t* data, std::size_t size) {
   return Format::Unknown;
 }
 
-const char* DecodeSound(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out) {
-  out.clear();
-  if (!data || size == 0) return "empty file";
-  if (size > kMaxFileBytes) return "file too large";
-  const char* error = "unknown sound format";
-  switch (DetectFormat(data, size)) {
-    case Format::Wav: error = DecodeWav(data, size, out); break;
-    case Format::Mp3: error = DecodeMp3(data, size, out); break;
-    case Format::Ogg: error = DecodeOgg(data, size, out); break;
+std::unique_ptr<Decoder> OpenDecoder(std::vector<std::uint8_t> bytes, PcmOut& out, const char** error) {
+  *error = nullptr;
+  if (bytes.empty()) {
+    *error = "empty file";
+    return nullptr;
+  }
+  if (bytes.size() > kMaxFileBytes) {
+    *error = "file too large";
+    return nullptr;
+  }
+  switch (DetectFormat(bytes.data(), bytes.size())) {
+    case Format::Wav: return Open<WavDecoder>(std::move(bytes), out, error);
+    case Format::Mp3: return Open<Mp3Decoder>(std::move(bytes), out, error);
+    case Format::Ogg: return Open<OggDecoder>(std::move(bytes), out, error);
     case Format::Unknown: break;
   }
-  if (!error && out.size() < kOutputChannels) error = "no audio in file";
+  *error = "unknown sound format";
+  return nullptr;
+}
+
+const char* DecodeSound(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out) {
+  out.clear();
+  VectorOut sink(out);
+  const char* error = nullptr;
+  std::unique_ptr<Decoder> decoder =
+      OpenDecoder(data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>{}, sink, &error);
+  if (decoder) {
+    while (decoder->Step()) {
+    }
+    error = decoder->error();
+  }
+  if (!error && out.empty()) error = "no audio in file";
   if (error) {
     out.clear();
     out.shrink_to_fit();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kit::sound {
@@ -14,16 +15,44 @@ constexpr std::size_t kMaxFileBytes = 64u << 20;                       // larger
 constexpr std::int64_t kMaxFrames = std::int64_t{kOutputRate} * 600;  // ten minutes of output per sound
 constexpr int kMaxSounds = 1024;
 constexpr int kMaxBuffers = 32;
+// Loading decodes this much at once; the rest of a longer sound is decoded in the background, far
+// faster than it plays, so start-up does not wait for whole music tracks.
+constexpr std::int64_t kLoadFrames = kOutputRate;
 
 enum class Format { Unknown, Wav, Mp3, Ogg };
 Format DetectFormat(const std::uint8_t* data, std::size_t size);
+
+// Where a decoder puts its output: interleaved stereo int16 frames at 44.1 kHz.
+class PcmOut {
+ public:
+  virtual ~PcmOut() = default;
+  virtual bool Append(const std::int16_t* samples, std::size_t frames) = 0;  // false: no room
+};
+
+// A decoder over a file's bytes, run a piece at a time.
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+  // Decodes the next piece into the output; false at the end or on an error (see error()).
+  virtual bool Step() = 0;
+  virtual const char* error() const = 0;
+};
+
+// Opens a decoder for the bytes' format, or gives nullptr and a short reason in *error.
+std::unique_ptr<Decoder> OpenDecoder(std::vector<std::uint8_t> bytes, PcmOut& out, const char** error);
 
 // Decodes a whole WAV, MP3 or Ogg Vorbis file into interleaved stereo int16 at 44.1 kHz.
 // nullptr on success, else a short reason; out is then empty.
 const char* DecodeSound(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out);
 
 // LoadSoundHandle without the file layer: a new handle, or -1 (logged with name).
+int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const char* name);
 int LoadSoundFromMemory(const std::uint8_t* data, std::size_t size, int bufferCount, const char* name);
+
+bool DeviceOpen();  // an audio device is playing the mixer's output
+
+// Blocks until every sound has been decoded to its end (tests and benchmarks).
+void WaitForDecoding();
 
 // Mixes the next frames of every playing buffer into out (stereo int16), as the audio callback does.
 void Mix(std::int16_t* out, int frames);

@@ -245,7 +245,7 @@ int InitKit() {
   kit::Log("InitKit: video driver %s, renderer %s, %d Hz%s%s", videoDriver, rendererName, sys.refreshHz,
            timerPacing ? ", paced by timer" : "", sys.virtualClock ? ", virtual clock" : "");
 
-  if (!kit::core::ScreenInit(timerPacing)) {
+  if (!kit::core::ScreenInit(timerPacing || sys.virtualClock)) {
     ShutdownSdl();
     ReleaseLock();
     CloseLog();
@@ -281,7 +281,9 @@ int EndKit() {
 int ProcessMessage() {
   if (!sys.started) return -1;
   SDL_Event e;
-  while (!sys.closed && SDL_PollEvent(&e)) HandleEvent(e);
+  // Everything queued, also what arrived after SDL_PollEvent's end-of-cycle marker.
+  SDL_PumpEvents();
+  while (!sys.closed && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
   // Inactive: the game pauses here until the window comes back or is closed.
   while (!sys.closed && (!sys.focused || sys.minimised)) {
     if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);

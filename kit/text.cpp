@@ -282,7 +282,15 @@ SDL_Surface* RenderOnScreen(const std::string& sjis, int width, int height) {
   const int skip = std::max(1, TTF_FontLineSkip(f));
   const std::vector<std::string> lines = WrapLines(f, SjisToUtf8(sjis), width, height / skip + 1);
   if (lines.empty()) return nullptr;
-  SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, width, int(lines.size()) * skip, 32, SDL_PIXELFORMAT_ARGB8888);
+  // Only as wide as the widest line: it is blended over every frame presented.
+  int widest = 1;
+  for (const std::string& line : lines) {
+    int w = 0;
+    int h = 0;
+    if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+  }
+  SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, std::min(widest, width), int(lines.size()) * skip, 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
   if (all == nullptr) return nullptr;
   SDL_FillRect(all, nullptr, 0);  // fully transparent
   SDL_SetSurfaceBlendMode(all, SDL_BLENDMODE_NONE);

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,37 @@ TEST_F(KitTest, CloseEndsTheMessagePumpAndPresentsNoLongerWait) {
   EndKit();
   ASSERT_EQ(InitKit(), 0);
   EXPECT_EQ(ProcessMessage(), 0);
+}
+
+void PushWindowEvent(Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(KitTest, InactiveWindowPausesUntilActiveOrClosed) {
+  Start();
+  std::atomic<bool> regained{false};
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  std::thread other([&] {
+    SDL_Delay(30);
+    regained = true;
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  });
+  EXPECT_EQ(ProcessMessage(), 0);
+  EXPECT_TRUE(regained) << "returned while the window was inactive";
+  other.join();
+
+  PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  std::thread closer([] {
+    SDL_Delay(30);
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+  });
+  EXPECT_EQ(ProcessMessage(), -1) << "closing a minimised window ends the wait";
+  closer.join();
 }
 
 TEST_F(KitTest, KitStartsAgainAfterEndAndRefusesASecondStart) {

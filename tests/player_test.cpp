@@ -113,10 +113,16 @@ TEST_F(PlayerTest, NoFreeShotStillRestartsTheCooldown) {
   EXPECT_EQ((std::vector<int>{19}), FiringFrames(21));
 }
 
-TEST_F(PlayerTest, TheCooldownCarriesIntoTheNextGame) {
+TEST_F(PlayerTest, TheCooldownAndTheFlashCarryIntoTheNextGame) {
   shotCooldown = 12;
+  hitFlash.life = 3;  // the game ended on a touch of the boss
+  explosion.life = 9;
+  bigExplosion.life = 5;
   InitPlayer();
   EXPECT_EQ(12, shotCooldown);
+  EXPECT_EQ(3, hitFlash.life);
+  EXPECT_EQ(0, explosion.life);
+  EXPECT_EQ(0, bigExplosion.life);
   Hold({KIT_KEY_SPACE});
   EXPECT_EQ((std::vector<int>{12, 32}), FiringFrames(40));
 }

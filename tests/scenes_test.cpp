@@ -228,12 +228,13 @@ int BlackPixelsInPrompt() {
   return black;
 }
 
-// Runs one title frame with Space pressed and released during its wait.
+// Runs one title frame with Space pressed and released during its wait (after the title's present).
 void RunTitleWithSpace() {
-  const std::uint32_t now = kit_testing::PeekMillisecondCount();
-  kit_testing::SetClockHook([now](std::uint32_t ms) {
-    if (ms == now + 10) kit_testing::SetKeyDown(KIT_KEY_SPACE, true);
-    if (ms == now + 15) kit_testing::SetKeyDown(KIT_KEY_SPACE, false);
+  const std::uint32_t shown = kit_testing::PeekMillisecondCount() + 17;
+  kit_testing::SetClockHook([shown](std::uint32_t ms) {
+    if (ms == shown + 10) kit_testing::SetKeyDown(KIT_KEY_SPACE, true);
+    if (ms == shown + 15) kit_testing::SetKeyDown(KIT_KEY_SPACE, false);
+    if (ms == shown + 1000) kit_testing::RequestClose();  // never hang the suite
   });
   currentScene = SCENE_TITLE;
   ClearTargetScreen();
@@ -245,7 +246,7 @@ TEST_F(SceneKitTest, ThePromptGetsAnEdgeOnlyAfterAGame) {
   const std::string bmp = std::string(SHOOTER_BINARY_DIR) + "/white-title.bmp";
   WriteWhiteBmp(bmp.c_str(), 640, 420);
   titleImage = LoadImageHandle(bmp.c_str());
-  if (titleImage == -1) GTEST_SKIP() << "the kit loads no images yet";
+  ASSERT_NE(-1, titleImage);
 
   RunTitleWithSpace();
   EXPECT_EQ(SCENE_PLAY, currentScene);

@@ -5,6 +5,7 @@
 #include <lame/lame.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -71,6 +72,66 @@ inline std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& pcm, int c
   PutTag(b, "data");
   Put32(b, dataBytes);
   for (std::int16_t s : pcm) Put16(b, static_cast<std::uint16_t>(s));
+  return b;
+}
+
+// A mono IMA ADPCM WAV file (256-byte blocks of 505 samples), encoded here.
+inline std::vector<std::uint8_t> ImaAdpcmWav(const std::vector<std::int16_t>& pcm, int rate) {
+  static const int kSteps[89] = {
+      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+      31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+      130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+      544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+      2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+      9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+  static const int kIndexMove[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+  constexpr int kBlock = 256, kPerBlock = 505;
+  std::vector<std::uint8_t> data;
+  int index = 0;
+  for (std::size_t at = 0; at + kPerBlock <= pcm.size(); at += kPerBlock) {
+    int predictor = pcm[at];
+    Put16(data, static_cast<std::uint16_t>(pcm[at]));
+    data.push_back(static_cast<std::uint8_t>(index));
+    data.push_back(0);
+    std::uint8_t pending = 0;
+    for (int i = 1; i < kPerBlock; ++i) {
+      const int step = kSteps[index];
+      int diff = pcm[at + i] - predictor;
+      int code = 0;
+      if (diff < 0) {
+        code = 8;
+        diff = -diff;
+      }
+      int delta = step >> 3;
+      if (diff >= step) { code |= 4; diff -= step; delta += step; }
+      if (diff >= step >> 1) { code |= 2; diff -= step >> 1; delta += step >> 1; }
+      if (diff >= step >> 2) { code |= 1; delta += step >> 2; }
+      predictor = std::clamp(predictor + ((code & 8) ? -delta : delta), -32768, 32767);
+      index = std::clamp(index + kIndexMove[code], 0, 88);
+      if (i % 2) pending = static_cast<std::uint8_t>(code);
+      else data.push_back(static_cast<std::uint8_t>(pending | code << 4));
+    }
+  }
+  std::vector<std::uint8_t> b;
+  PutTag(b, "RIFF");
+  Put32(b, static_cast<std::uint32_t>(4 + 28 + 12 + 8 + data.size()));
+  PutTag(b, "WAVE");
+  PutTag(b, "fmt ");
+  Put32(b, 20);
+  Put16(b, 0x11);
+  Put16(b, 1);
+  Put32(b, static_cast<std::uint32_t>(rate));
+  Put32(b, static_cast<std::uint32_t>(rate / kPerBlock * kBlock));
+  Put16(b, kBlock);
+  Put16(b, 4);
+  Put16(b, 2);
+  Put16(b, kPerBlock);
+  PutTag(b, "fact");
+  Put32(b, 4);
+  Put32(b, static_cast<std::uint32_t>(data.size() / kBlock * kPerBlock));
+  PutTag(b, "data");
+  Put32(b, static_cast<std::uint32_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
   return b;
 }
 

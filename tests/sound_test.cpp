@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,11 +176,20 @@ const DecodeCase kDecodeCases[] = {
     {"wav stereo 44k", [] { return fx::Wav(fx::Tone(22050, 2, 44100, 440, kPeak), 2, 44100); }, 22050, 0, kSineRms, 0.03},
     {"wav mono 22k", [] { return fx::Wav(fx::Tone(11025, 1, 22050, 440, kPeak), 1, 22050); }, 22050, 64, kSineRms, 0.03},
     {"wav stereo 48k", [] { return fx::Wav(fx::Tone(24000, 2, 48000, 440, kPeak), 2, 48000); }, 22050, 64, kSineRms, 0.03},
+    // 22 blocks of 505 samples at 22.05 kHz: 11110 frames, 22220 at 44.1 kHz.
+    {"wav ima adpcm 22k", [] { return fx::ImaAdpcmWav(fx::Tone(11110, 1, 22050, 440, kPeak), 22050); }, 22220, 64, kSineRms, 0.03},
     {"mp3 stereo 44k", [] { return fx::Mp3(fx::Tone(22050, 2, 44100, 440, kPeak), 2, 44100); }, 22050, 0, kSineRms, 0.08},
     {"mp3 mono 22k", [] { return fx::Mp3(fx::Tone(11025, 1, 22050, 440, kPeak), 1, 22050, 64); }, 22050, 64, kSineRms, 0.08},
     {"ogg stereo 44k", [] { return fx::Ogg(fx::Tone(22050, 2, 44100, 440, kPeak), 2, 44100); }, 22050, 0, kSineRms, 0.03},
     {"ogg mono 48k", [] { return fx::Ogg(fx::Tone(24000, 1, 48000, 440, kPeak), 1, 48000); }, 22050, 64, kSineRms, 0.03},
 };
+
+Bytes Fixture(const std::string& name) {
+  for (const DecodeCase& c : kDecodeCases)
+    if (name == c.name) return c.make();
+  ADD_FAILURE() << "no fixture " << name;
+  return {};
+}
 
 TEST(SoundDecode, EachFormatDecodesToItsLengthAndLevel) {
   for (const DecodeCase& c : kDecodeCases) {
@@ -201,9 +211,10 @@ TEST(SoundDecode, EachFormatDecodesToItsLengthAndLevel) {
 
 TEST(SoundDecode, DamagedFilesAreRefused) {
   kit::SoundShutdown();
-  const Bytes wav = kDecodeCases[0].make();
-  const Bytes mp3 = kDecodeCases[3].make();
-  const Bytes ogg = kDecodeCases[5].make();
+  const Bytes wav = Fixture("wav stereo 44k");
+  const Bytes adpcm = Fixture("wav ima adpcm 22k");
+  const Bytes mp3 = Fixture("mp3 stereo 44k");
+  const Bytes ogg = Fixture("ogg stereo 44k");
   auto cut = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + std::min(n, b.size())); };
   auto garble = [](Bytes b, std::size_t from, std::size_t to) {
     std::mt19937 noise(3);
@@ -221,6 +232,12 @@ TEST(SoundDecode, DamagedFilesAreRefused) {
       {"random bytes", noise},
       {"wav header only", cut(wav, 40)},
       {"wav cut in its data", cut(wav, wav.size() / 2)},
+      {"adpcm wav cut in a block", cut(adpcm, adpcm.size() - 100)},
+      {"wav data chunk claiming 4 GB", [&] {
+         Bytes b = wav;
+         b[40] = 0x90, b[41] = 0xF6, b[42] = 0xFF, b[43] = 0xFF;
+         return b;
+       }()},
       {"wav garbled format", garble(wav, 12, 44)},
       {"mp3 first bytes", cut(mp3, 3)},
       {"mp3 cut in half", cut(mp3, mp3.size() / 2)},
@@ -239,9 +256,9 @@ TEST(SoundDecode, DamagedFilesAreRefused) {
 
 TEST(SoundDecode, FormatComesFromTheBytes) {
   using kit::sound::Format;
-  const Bytes wav = kDecodeCases[0].make();
-  const Bytes mp3 = kDecodeCases[3].make();
-  const Bytes ogg = kDecodeCases[5].make();
+  const Bytes wav = Fixture("wav stereo 44k");
+  const Bytes mp3 = Fixture("mp3 stereo 44k");
+  const Bytes ogg = Fixture("ogg stereo 44k");
   const std::uint8_t id3[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
   const std::uint8_t text[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
   EXPECT_EQ(kit::sound::DetectFormat(wav.data(), wav.size()), Format::Wav);
@@ -249,6 +266,42 @@ TEST(SoundDecode, FormatComesFromTheBytes) {
   EXPECT_EQ(kit::sound::DetectFormat(ogg.data(), ogg.size()), Format::Ogg);
   EXPECT_EQ(kit::sound::DetectFormat(id3, sizeof id3), Format::Mp3);
   EXPECT_EQ(kit::sound::DetectFormat(text, sizeof text), Format::Unknown);
+}
+
+// Music is longer than what loading decodes at once: the rest comes from the background, and the
+// buffers play the same samples as a whole decode, seam and all.
+TEST(SoundDecode, LongSoundsFinishDecodingInTheBackground) {
+  kit::SoundShutdown();
+  const int seconds = 4;
+  const Bytes mp3 = fx::Mp3(fx::Music(seconds * 44100, 44100), 2, 44100);
+  std::vector<std::int16_t> whole;
+  ASSERT_EQ(kit::sound::DecodeSound(mp3.data(), mp3.size(), whole), nullptr);
+  ASSERT_EQ(whole.size(), std::size_t{2} * seconds * 44100);
+
+  const int h = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
+  ASSERT_GT(h, 0);
+  PlaySoundHandle(h, KIT_PLAY_LOOP, 1);
+  // What loading decoded plays at once.
+  std::vector<std::int16_t> got(2 * 44100);
+  kit_testing::MixAudio(got.data(), 44100);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+  kit::sound::WaitForDecoding();
+  const std::size_t rest = whole.size() - got.size();
+  got.resize(whole.size() + 2 * 1000);
+  kit_testing::MixAudio(got.data() + 2 * 44100, static_cast<int>((got.size() - 2 * 44100) / 2));
+  EXPECT_TRUE(std::equal(whole.begin() + 2 * 44100, whole.end(), got.begin() + 2 * 44100)) << rest;
+  EXPECT_TRUE(std::equal(got.begin() + static_cast<std::ptrdiff_t>(whole.size()), got.end(), whole.begin()))
+      << "the loop starts again with no gap";
+  kit::SoundShutdown();
+}
+
+// Shutting down while music is still being decoded stops the decoding and frees everything.
+TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
+  kit::SoundShutdown();
+  const Bytes mp3 = fx::Mp3(fx::Music(6 * 44100, 44100), 2, 44100);
+  for (int i = 0; i < 3; ++i) EXPECT_GT(kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3"), 0);
+  kit::SoundShutdown();
+  EXPECT_EQ(kit::LiveSoundCount(), 0);
 }
 
 // ---- through the kit ----------------------------------------------------------------------------
@@ -274,9 +327,9 @@ TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
   char tmpl[] = "/tmp/shooter-sound-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
   // Names that lie about the format: only the bytes count.
-  WriteTemp(dir, "music.wav", kDecodeCases[3].make());
-  WriteTemp(dir, "effect.mp3", kDecodeCases[0].make());
-  WriteTemp(dir, "loop.ogg", kDecodeCases[5].make());
+  WriteTemp(dir, "music.wav", Fixture("mp3 stereo 44k"));
+  WriteTemp(dir, "effect.mp3", Fixture("wav stereo 44k"));
+  WriteTemp(dir, "loop.ogg", Fixture("ogg stereo 44k"));
   WriteTemp(dir, "broken.wav", Bytes{'R', 'I', 'F', 'F', 1, 2, 3});
 
   kit_testing::Reset();
@@ -314,19 +367,44 @@ TEST(SoundKit, RunsWithAnOpenDevice) {
   ASSERT_FALSE(kit::IsHeadless());
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
   kit::SoundInit();
-  const Bytes wav = kDecodeCases[0].make();
-  const int h = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
-  ASSERT_GT(h, 0);
+  EXPECT_TRUE(kit::sound::DeviceOpen());
+  const Bytes wav = Fixture("wav stereo 44k");
+  const Bytes mp3 = fx::Mp3(fx::Music(3 * 44100, 44100), 2, 44100);
+  const int effect = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
+  const int music = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");  // still decoding
+  ASSERT_GT(effect, 0);
+  ASSERT_GT(music, 0);
+  PlaySoundHandle(music, KIT_PLAY_LOOP, 1);
   for (int i = 0; i < 20; ++i) {
-    PlaySoundHandle(h, i % 2 ? KIT_PLAY_LOOP : KIT_PLAY_ONCE, 1);
+    PlaySoundHandle(effect, i % 2 ? KIT_PLAY_LOOP : KIT_PLAY_ONCE, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (i % 5 == 4) StopSoundHandle(h);
+    if (i % 5 == 4) StopSoundHandle(effect);
   }
   std::int16_t out[2 * 256];
   kit_testing::MixAudio(out, 256);
   kit::SoundShutdown();
+  EXPECT_FALSE(kit::sound::DeviceOpen());
   EXPECT_EQ(kit::LiveSoundCount(), 0);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// A machine whose audio cannot start still loads and plays, silently.
+TEST(SoundKit, NoAudioDriverMeansSilence) {
+  kit_testing::Reset();
+  const char* saved = std::getenv("SDL_AUDIODRIVER");
+  const std::string driver = saved ? saved : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  kit::SoundInit();
+  EXPECT_FALSE(kit::sound::DeviceOpen());
+  const Bytes wav = Fixture("wav stereo 44k");
+  const int h = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(PlaySoundHandle(h, KIT_PLAY_LOOP, 1), 0);
+  EXPECT_EQ(StopSoundHandle(h), 0);
+  kit::SoundShutdown();
+  if (saved) setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  else unsetenv("SDL_AUDIODRIVER");
+  EXPECT_NE(ReadLog().find("sounds play silently"), std::string::npos);
 }
 
 }  // namespace

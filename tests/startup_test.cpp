@@ -58,14 +58,6 @@ class StartupTest : public GameTest {
   fs::path home_, dir_;
 };
 
-// Space pressed at `pressAt` and released 5 ms later, in virtual milliseconds.
-void PressSpaceAt(std::uint32_t pressAt) {
-  kit_testing::SetClockHook([pressAt](std::uint32_t ms) {
-    if (ms == pressAt) kit_testing::SetKeyDown(KIT_KEY_SPACE, true);
-    if (ms == pressAt + 5) kit_testing::SetKeyDown(KIT_KEY_SPACE, false);
-  });
-}
-
 TEST_F(StartupTest, EscapeHeldBetweenFramesEndsTheLoopWithZero) {
   WriteDataFiles();
   // Escape pressed and released on the title starts the game; held later, it ends the program.
@@ -135,7 +127,6 @@ TEST_F(StartupTest, TheErrorScreenWaitsForAFreshInputOrTenSeconds) {
   kit_testing::Options options;
   options.startMs = 1000;
   kit_testing::SetKeyDown(KIT_KEY_SPACE, true);
-  PressSpaceAt(0);  // no effect; the hook only watches the clock
   std::uint32_t lastMs = 0;
   int presents = 0;
   kit_testing::SetPresentHook([&] {

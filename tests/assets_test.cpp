@@ -1,0 +1,449 @@
+// assets_test.cpp - the committed C_MEDIA is what the generator makes, in the formats and layouts
+// the game reads, and the stage can be flown from its first column to its last.
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kMedia = fs::path(SHOOTER_SOURCE_DIR) / "C_MEDIA";
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+uint32_t U16(const std::string& s, size_t at) { return uint8_t(s[at]) | uint32_t(uint8_t(s[at + 1])) << 8; }
+uint32_t U32(const std::string& s, size_t at) { return U16(s, at) | U16(s, at + 2) << 16; }
+
+// ---- pictures -------------------------------------------------------------------------------------
+
+struct Bmp {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;  // top row first
+  bool Black(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+    return !p[0] && !p[1] && !p[2];
+  }
+  int Painted(int x0, int y0, int w0, int h0) const {
+    int n = 0;
+    for (int y = y0; y < y0 + h0; ++y)
+      for (int x = x0; x < x0 + w0; ++x) n += !Black(x, y);
+    return n;
+  }
+};
+
+// Reads an uncompressed 24-bit bottom-up BMP; fails the test on anything else.
+Bmp ReadBmp(const std::string& name) {
+  std::string s = ReadAll(kMedia / name);
+  Bmp b;
+  EXPECT_GE(s.size(), 54u) << name;
+  if (s.size() < 54) return b;
+  EXPECT_EQ(s.substr(0, 2), "BM") << name;
+  EXPECT_EQ(U32(s, 14), 40u) << name;
+  EXPECT_EQ(U16(s, 28), 24u) << name << ": 24 bits per pixel";
+  EXPECT_EQ(U32(s, 30), 0u) << name << ": uncompressed";
+  b.w = int(U32(s, 18)), b.h = int(U32(s, 22));
+  size_t stride = (size_t(b.w) * 3 + 3) & ~size_t(3), off = U32(s, 10);
+  EXPECT_EQ(s.size(), off + stride * size_t(b.h)) << name;
+  if (s.size() != off + stride * size_t(b.h)) return Bmp{};
+  b.rgb.resize(size_t(b.w) * b.h * 3);
+  for (int y = 0; y < b.h; ++y)
+    for (int x = 0; x < b.w; ++x)
+      for (int k = 0; k < 3; ++k)
+        b.rgb[(size_t(y) * b.w + x) * 3 + k] = uint8_t(s[off + size_t(b.h - 1 - y) * stride + size_t(x) * 3 + 2 - k]);
+  return b;
+}
+
+TEST(Assets, PicturesHaveTheSizesAndFramesTheGameCuts) {
+  struct Sheet {
+    const char* name;
+    int w, h, frameW, frameH;
+  };
+  const Sheet sheets[] = {
+      {"C_JIKI_R.bmp", 192, 64, 64, 64}, {"DARK_MIS.bmp", 64, 32, 64, 32},   {"bakuen.bmp", 128, 32, 32, 32},
+      {"bakuenj.bmp", 192, 48, 48, 48},  {"ZAKO_ABCD.bmp", 512, 64, 64, 64}, {"tekitama.bmp", 24, 12, 12, 12},
+      {"map01.bmp", 256, 128, 32, 32},
+  };
+  for (const Sheet& s : sheets) {
+    Bmp b = ReadBmp(s.name);
+    ASSERT_EQ(b.w, s.w) << s.name;
+    ASSERT_EQ(b.h, s.h) << s.name;
+    // every frame shows something, on a transparent (black) surround
+    for (int y = 0; y < s.h; y += s.frameH)
+      for (int x = 0; x < s.w; x += s.frameW)
+        EXPECT_GT(b.Painted(x, y, s.frameW, s.frameH), s.frameW * s.frameH / 20) << s.name << " frame at " << x;
+  }
+  // the ship's hit pixel is its cockpit, in every frame
+  Bmp ship = ReadBmp("C_JIKI_R.bmp");
+  for (int f = 0; f < 3; ++f) EXPECT_FALSE(ship.Black(64 * f + 31, 31)) << "frame " << f;
+
+  // the boss body and part, and nothing else in the sheet
+  Bmp pen = ReadBmp("PEN.bmp");
+  ASSERT_EQ(pen.w, 120);
+  ASSERT_EQ(pen.h, 96);
+  EXPECT_GT(pen.Painted(0, 0, 96, 96), 96 * 96 / 2);
+  EXPECT_GT(pen.Painted(96, 0, 24, 24), 24 * 24 / 3);
+  EXPECT_EQ(pen.Painted(96, 24, 24, 72), 0);
+
+  // the title is drawn opaque at y = 60 and must leave the prompt's line (y = 300 to 332) dark
+  Bmp title = ReadBmp("TITLE.bmp");
+  EXPECT_EQ(title.w, 640);
+  EXPECT_LE(title.h, 240);
+  EXPECT_GT(title.Painted(0, 0, title.w, title.h), title.w * title.h / 10);
+
+  // the background is a 640 x 480 baseline JPEG
+  std::string jpg = ReadAll(kMedia / "back01.jpg");
+  ASSERT_GT(jpg.size(), 1000u);
+  EXPECT_EQ(uint8_t(jpg[0]), 0xFF);
+  EXPECT_EQ(uint8_t(jpg[1]), 0xD8);
+  size_t sof = jpg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  EXPECT_EQ((uint8_t(jpg[sof + 5]) << 8) | uint8_t(jpg[sof + 6]), 480);
+  EXPECT_EQ((uint8_t(jpg[sof + 7]) << 8) | uint8_t(jpg[sof + 8]), 640);
+}
+
+// ---- sounds -------------------------------------------------------------------------------------
+
+struct Pcm {
+  int channels = 0;
+  long rate = 0;
+  std::vector<int16_t> samples;
+  double Seconds() const { return channels ? double(samples.size()) / channels / double(rate) : 0; }
+  int Peak() const {
+    int p = 0;
+    for (int16_t v : samples) p = std::max(p, std::abs(int(v)));
+    return p;
+  }
+  // The loudest tenth of a second, as RMS: how loud an effect sounds at its height.
+  double LoudestRms() const {
+    size_t win = size_t(rate / 10) * size_t(channels);
+    double sum = 0, top = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      sum += double(samples[i]) * samples[i];
+      if (i >= win) sum -= double(samples[i - win]) * samples[i - win];
+      top = std::max(top, sum);
+    }
+    return std::sqrt(top / double(std::min(win, samples.size()))) / 32768.0;
+  }
+  double Rms() const {
+    double sum = 0;
+    for (int16_t v : samples) sum += double(v) * v;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size())) / 32768.0;
+  }
+};
+
+Pcm ReadWav(const std::string& name) {
+  std::string s = ReadAll(kMedia / name);
+  Pcm p;
+  EXPECT_GE(s.size(), 44u) << name;
+  if (s.size() < 44) return p;
+  EXPECT_EQ(s.substr(0, 4), "RIFF") << name;
+  EXPECT_EQ(s.substr(8, 8), "WAVEfmt ") << name;
+  EXPECT_EQ(U16(s, 20), 1u) << name << ": PCM";
+  EXPECT_EQ(U16(s, 34), 16u) << name << ": 16-bit";
+  EXPECT_EQ(s.substr(36, 4), "data") << name;
+  p.channels = int(U16(s, 22)), p.rate = long(U32(s, 24));
+  size_t bytes = U32(s, 40);
+  EXPECT_EQ(bytes + 44, s.size()) << name;
+  for (size_t i = 44; i + 1 < s.size() && i < 44 + bytes; i += 2) p.samples.push_back(int16_t(U16(s, i)));
+  return p;
+}
+
+// Decodes an MP3 the way the kit does (mpg123, gapless), to 16-bit samples.
+Pcm DecodeMp3(const std::string& name) {
+  Pcm p;
+  mpg123_init();
+  int err = 0;
+  mpg123_handle* h = mpg123_new(nullptr, &err);
+  EXPECT_NE(h, nullptr);
+  if (!h) return p;
+  mpg123_param(h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+  std::string path = (kMedia / name).string();
+  EXPECT_EQ(mpg123_open(h, path.c_str()), MPG123_OK) << name;
+  int enc = 0;
+  mpg123_getformat(h, &p.rate, &p.channels, &enc);
+  mpg123_format_none(h);
+  mpg123_format(h, p.rate, p.channels, MPG123_ENC_SIGNED_16);
+  std::vector<unsigned char> buf(1 << 16);
+  size_t got = 0;
+  for (;;) {
+    int r = mpg123_read(h, buf.data(), buf.size(), &got);
+    const int16_t* v = reinterpret_cast<const int16_t*>(buf.data());
+    p.samples.insert(p.samples.end(), v, v + got / 2);
+    if (r != MPG123_OK) break;
+  }
+  mpg123_close(h);
+  mpg123_delete(h);
+  return p;
+}
+
+TEST(Assets, EffectsAreShortCleanAndBalancedAgainstTheMusic) {
+  const char* effects[] = {"power33.wav", "don18_c.wav", "hit_p07.wav", "bom35.wav", "shoot22.wav", "gun11_r.wav"};
+  Pcm music = DecodeMp3("d06.mp3");
+  for (const char* name : effects) {
+    Pcm p = ReadWav(name);
+    EXPECT_EQ(p.rate, 44100) << name;
+    EXPECT_TRUE(p.channels == 1 || p.channels == 2) << name;
+    EXPECT_GT(p.Seconds(), 0.1) << name;
+    EXPECT_LT(p.Seconds(), 3.0) << name;
+    EXPECT_LT(p.Peak(), 32000) << name << ": clipped";
+    // at its height louder than the music, but by no more than 12 dB
+    EXPECT_GT(p.LoudestRms(), music.Rms()) << name;
+    EXPECT_LT(p.LoudestRms(), music.Rms() * 4) << name;
+  }
+}
+
+TEST(Assets, MusicLoopsDecodeToWholeBarsOfTheirLength) {
+  struct Tune {
+    const char* name;
+    size_t frames;  // one loop: whole bars at the tune's tempo
+  };
+  const Tune tunes[] = {{"d02.mp3", 16u * 16 * 6125}, {"d06.mp3", 32u * 16 * 4410}};
+  for (const Tune& t : tunes) {
+    Pcm p = DecodeMp3(t.name);
+    ASSERT_EQ(p.channels, 2) << t.name;
+    EXPECT_EQ(p.rate, 44100) << t.name;
+    // gapless decoding gives back exactly the loop, so it repeats without a gap
+    EXPECT_EQ(p.samples.size() / 2, t.frames) << t.name;
+    EXPECT_GE(p.Seconds(), 30.0) << t.name;
+    EXPECT_LE(p.Seconds(), 90.0) << t.name;
+    EXPECT_LT(p.Peak(), 32000) << t.name << ": clipped";
+    EXPECT_GT(p.Rms(), 0.03) << t.name << ": too quiet";
+  }
+}
+
+// ---- the stage map ----------------------------------------------------------------------------
+
+struct StageMap {
+  int columns = 0;
+  std::vector<std::string> rows;
+  bool Solid(int row, int col) const {
+    if (row < 0 || row >= 15 || col < 0 || col >= columns) return false;
+    char c = rows[size_t(row)][size_t(col)];
+    return c >= 'A' && c <= 'Z';
+  }
+};
+
+// Splits at CR LF; a lone CR or LF is part of its line, as the game's reader has it.
+std::vector<std::string> CrLfLines(const std::string& s, bool* allEndInCrLf) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  *allEndInCrLf = true;
+  while (at < s.size()) {
+    size_t end = s.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(s.substr(at));
+      *allEndInCrLf = false;
+      break;
+    }
+    lines.push_back(s.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+StageMap ReadMap() {
+  bool crlf = false;
+  std::vector<std::string> lines = CrLfLines(ReadAll(kMedia / "map.dat"), &crlf);
+  EXPECT_TRUE(crlf);
+  EXPECT_EQ(lines.size(), 16u);
+  StageMap m;
+  if (lines.size() != 16) return m;
+  EXPECT_LE(lines[0].size(), 7u);
+  m.columns = std::atoi(lines[0].c_str());
+  m.rows.assign(lines.begin() + 1, lines.end());
+  return m;
+}
+
+TEST(Stage, MapRowsHoldExactlyTheColumnsTheFirstLineGives) {
+  StageMap m = ReadMap();
+  ASSERT_GE(m.columns, 250);
+  ASSERT_LE(m.columns, 312);  // beyond 312 the boss marker could meet a scroll position of the map
+  int enemies[5] = {};
+  for (const std::string& row : m.rows) {
+    ASSERT_EQ(int(row.size()), m.columns);
+    for (char c : row) {
+      EXPECT_TRUE(c == '.' || (c >= 'A' && c <= 'Z') || (c >= '1' && c <= '4')) << "cell " << int(c);
+      if (c >= '1' && c <= '4') ++enemies[c - '0'];
+    }
+  }
+  for (int k = 1; k <= 4; ++k) EXPECT_GE(enemies[k], 3) << "enemies of kind " << k;
+  // the run-in to the boss: the last screen shows no enemy and no scenery, so nothing vanishes
+  // when the map gives way to the boss fight
+  for (int r = 0; r < 15; ++r)
+    for (int c = m.columns - 21; c < m.columns; ++c) EXPECT_EQ(m.rows[size_t(r)][size_t(c)], '.') << r << "," << c;
+  // 70 to 90 seconds of scrolling at 2 pixels a frame, 60 frames a second
+  double seconds = (m.columns * 32 + 640) / 120.0;
+  EXPECT_GE(seconds, 70.0);
+  EXPECT_LE(seconds, 90.0);
+}
+
+// Every way the ship can fly, frame by frame, as the play scene moves it: the map scrolls 2 pixels,
+// the ship moves up to 4 pixels on each axis and is clamped to the screen, then its hit pixel and
+// the pixel diagonally below-right of it are tested against the map.
+TEST(Stage, ShipCanFlyFromTheFirstColumnToTheLast) {
+  StageMap m = ReadMap();
+  ASSERT_GT(m.columns, 0);
+  constexpr int kXs = 608 / 4 + 1, kYs = 448 / 4 + 1;
+  using Column = std::bitset<kYs>;  // bit i: the ship's y = 4i is reachable
+  // safe[p][c]: the y values at which test point p (0: y + 31, 1: y + 32) is clear in column c
+  auto safeIn = [&](int point, int col) {
+    Column s;
+    for (int i = 0; i < kYs; ++i) s[size_t(i)] = !m.Solid((4 * i + 31 + point) / 32, col);
+    return s;
+  };
+  std::vector<Column> safe[2];
+  for (int p = 0; p < 2; ++p)
+    for (int c = 0; c < m.columns; ++c) safe[p].push_back(safeIn(p, c));
+  auto columnOf = [](int mapX) { return mapX / 32; };  // truncation toward zero, as the game does it
+  auto clear = [&](int p, int mapX) {
+    int c = columnOf(mapX);
+    return c < 0 || c >= m.columns ? Column().set() : safe[p][size_t(c)];
+  };
+
+  std::vector<Column> now(kXs), next(kXs);
+  now[0][200 / 4] = true;  // the ship's start: (0, 200)
+  int frames = 0, leftmost = m.columns;
+  for (int scroll = -640 + 2; scroll < m.columns * 32; scroll += 2, ++frames) {
+    for (Column& c : next) c.reset();
+    for (int xi = 0; xi < kXs; ++xi) {
+      if (now[size_t(xi)].none()) continue;
+      Column ys = now[size_t(xi)] | (now[size_t(xi)] << 1) | (now[size_t(xi)] >> 1);
+      for (int d = -1; d <= 1; ++d) next[size_t(std::clamp(xi + d, 0, kXs - 1))] |= ys;
+    }
+    bool alive = false;
+    for (int xi = 0; xi < kXs; ++xi) {
+      next[size_t(xi)] &= clear(0, scroll + 4 * xi + 31) & clear(1, scroll + 4 * xi + 32);
+      alive = alive || next[size_t(xi)].any();
+    }
+    now.swap(next);
+    if (!alive) {
+      leftmost = columnOf(scroll + 31);
+      break;
+    }
+  }
+  EXPECT_EQ(leftmost, m.columns) << "no way through: the ship is caught by column " << leftmost << " after "
+                                 << frames << " frames";
+}
+
+// ---- the enemy patterns ---------------------------------------------------------------------------
+
+struct Step {
+  int frames, x, y;
+};
+
+std::vector<std::vector<Step>> ReadPatterns() {
+  bool crlf = false;
+  std::vector<std::string> lines = CrLfLines(ReadAll(kMedia / "zako01.pat"), &crlf);
+  EXPECT_TRUE(crlf);
+  for (const std::string& l : lines) EXPECT_LE(l.size(), 97u) << l;
+  std::vector<std::vector<Step>> patterns;
+  size_t at = 0;
+  auto next = [&]() { return at < lines.size() ? lines[at++] : std::string(); };
+  long count = std::atol(next().c_str());
+  for (long n = 0; n < count; ++n) {
+    long steps = std::atol(next().c_str());
+    std::vector<Step> p;
+    for (long j = 0; j < steps; ++j) {
+      Step s{};
+      std::string l = next();
+      EXPECT_EQ(std::sscanf(l.c_str(), "%d,%d,%d", &s.frames, &s.x, &s.y), 3) << l;
+      p.push_back(s);
+    }
+    patterns.push_back(p);
+  }
+  EXPECT_EQ(at, lines.size()) << "lines after the last pattern";
+  return patterns;
+}
+
+TEST(Patterns, EightPatternsOfKnownStepsThatCrossTheScreen) {
+  std::vector<std::vector<Step>> patterns = ReadPatterns();
+  ASSERT_EQ(patterns.size(), 8u);
+  bool straight = false, diagonal = false, stop = false, homing = false;
+  for (const auto& p : patterns) {
+    ASSERT_GE(p.size(), 1u);
+    ASSERT_LE(p.size(), 30u);
+    for (const Step& s : p) {
+      bool home = s.x >= 20;
+      EXPECT_TRUE(home ? s.x < 2000 : std::abs(s.x) <= 19) << s.x;
+      EXPECT_LE(std::abs(s.y), 19);
+      homing = homing || home;
+      straight = straight || (!home && s.x != 0 && s.y == 0);
+      diagonal = diagonal || (!home && s.x != 0 && s.y != 0);
+      stop = stop || (s.x == 0 && s.y == 0);
+    }
+  }
+  EXPECT_TRUE(straight && diagonal && stop && homing);
+
+  // The four kinds on the map enter at the right edge and leave the screen in reasonable time,
+  // whatever the ship does: here it sits at the left, mid-height. Speed code n is n pixels a frame.
+  for (size_t k = 0; k < 4; ++k) {
+    const auto& p = patterns[k];
+    float x = 640, y = 224;
+    size_t step = 0;
+    int timer = p[0].frames, frame = 0;
+    for (; frame < 60 * 30 && x >= -32 && x <= 650 && y >= -32 && y <= 480; ++frame) {
+      const Step& s = p[step];
+      if (s.x >= 20) {
+        float dx = 0 - x, dy = 200 - y, d = std::sqrt(dx * dx + dy * dy);
+        if (d > 0) x += dx / d * float(s.x / 100), y += dy / d * float(s.x / 100);
+      } else {
+        x += float(s.x), y += float(s.y);
+      }
+      if (timer > 0) {
+        --timer;
+      } else {
+        step = step + 1 < p.size() ? step + 1 : 0;
+        timer = p[step].frames;
+      }
+    }
+    EXPECT_LT(frame, 60 * 30) << "pattern " << k << " never leaves the screen";
+    EXPECT_GT(frame, 60) << "pattern " << k << " is gone before it can be seen";
+  }
+}
+
+// ---- the committed files are the generator's ------------------------------------------------
+
+TEST(Assets, GeneratorRemakesTheCommittedFilesExactly) {
+  fs::path out = fs::temp_directory_path() / ("shooter-assets-" + std::to_string(::getpid()));
+  fs::create_directories(out);
+  std::string cmd = std::string("\"") + SHOOTER_ASSETS_TOOL + "\" \"" + out.string() + "\" 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  size_t made = 0;
+  for (const auto& e : fs::directory_iterator(out)) {
+    ++made;
+    std::string name = e.path().filename().string();
+#ifndef SHOOTER_ASSETS_HAVE_MP3
+    if (e.path().extension() == ".mp3") continue;
+#endif
+    ASSERT_TRUE(fs::exists(kMedia / name)) << name << " is made but not committed";
+    EXPECT_TRUE(ReadAll(e.path()) == ReadAll(kMedia / name)) << name << " differs from the committed file";
+  }
+  size_t committed = 0;
+  for (const auto& e : fs::directory_iterator(kMedia)) committed += e.path().extension() != ".mp3";
+#ifdef SHOOTER_ASSETS_HAVE_MP3
+  committed += 2;
+#endif
+  EXPECT_EQ(made, committed);
+  fs::remove_all(out);
+}
+
+}  // namespace
