@@ -155,6 +155,10 @@ TEST_F(SoundTest, NotFromStartResumesWhereTheBufferStopped) {
   EXPECT_EQ(Pull(1)[0], 251);
   PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
   EXPECT_EQ(Pull(1)[0], 1);
+  // A buffer that played to its end starts again from the start.
+  Pull(1200);
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 0);
+  EXPECT_EQ(Pull(1)[0], 1);
 }
 
 // ---- decoding -----------------------------------------------------------------------------------
