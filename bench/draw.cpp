@@ -44,7 +44,7 @@ SDL_Surface* Screen() {
   return screen;
 }
 
-// Where the sprites go: spread over the screen, all inside it.
+// Where the sprites go: spread over the screen, all inside it (the margins fit the largest).
 int PositionX(int i, int size) { return (i * 97) % (KIT_SCREEN_WIDTH - size); }
 int PositionY(int i, int size) { return (i * 61) % (KIT_SCREEN_HEIGHT - size); }
 
@@ -55,7 +55,7 @@ void KitDraw(benchmark::State& state) {
   SDL_Surface* screen = Screen();
   int i = 0;
   for (auto _ : state) {
-    kit::DrawImageOn(screen, PositionX(i, size), PositionY(i, size), handle, true, KIT_BLEND_NONE);
+    kit::DrawImageOn(screen, PositionX(i, 120), PositionY(i, 96), handle, true, KIT_BLEND_NONE);
     ++i;
     benchmark::ClobberMemory();
   }
@@ -63,11 +63,10 @@ void KitDraw(benchmark::State& state) {
   kit::ImagesShutdown();
 }
 
-void SdlBlit(benchmark::State& state, bool rle) {
-  const int size = int(state.range(0));
-  test_images::Picture sprite = Sprite(size);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
-  for (int y = 0; y < size; ++y)
+void SdlBlitPicture(benchmark::State& state, const test_images::Picture& sprite, bool rle) {
+  const int size = sprite.width;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, sprite.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < sprite.height; ++y)
     std::memcpy(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch, &sprite.pixels[std::size_t(y * size)], std::size_t(size) * 4);
   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
   SDL_SetColorKey(s, SDL_TRUE, SDL_MapRGB(s->format, 0, 0, 0));
@@ -77,17 +76,79 @@ void SdlBlit(benchmark::State& state, bool rle) {
   SDL_BlitSurface(s, nullptr, screen, &warm);  // the RLE encoding happens at the first blit
   int i = 0;
   for (auto _ : state) {
-    SDL_Rect at{PositionX(i, size), PositionY(i, size), 0, 0};
+    SDL_Rect at{PositionX(i, 120), PositionY(i, 96), 0, 0};
     SDL_BlitSurface(s, nullptr, screen, &at);
     ++i;
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * size * size);
+  state.SetItemsProcessed(state.iterations() * size * sprite.height);
   SDL_FreeSurface(s);
 }
 
-void SdlBlitKey(benchmark::State& state) { SdlBlit(state, false); }
-void SdlBlitKeyRle(benchmark::State& state) { SdlBlit(state, true); }
+void SdlBlitKey(benchmark::State& state) { SdlBlitPicture(state, Sprite(int(state.range(0))), false); }
+void SdlBlitKeyRle(benchmark::State& state) { SdlBlitPicture(state, Sprite(int(state.range(0))), true); }
+
+// The game's own frames, from C_MEDIA: the first frame of each sheet.
+struct AssetFrame {
+  const char* name;
+  const char* file;
+  int width, height;
+};
+const AssetFrame kAssetFrames[] = {
+    {"bakuen", "C_MEDIA/bakuen.bmp", 32, 32},
+    {"bakuenj", "C_MEDIA/bakuenj.bmp", 48, 48},
+    {"C_JIKI_R", "C_MEDIA/C_JIKI_R.bmp", 64, 64},
+    {"ZAKO_ABCD", "C_MEDIA/ZAKO_ABCD.bmp", 64, 64},
+    {"PEN", "C_MEDIA/PEN.bmp", 120, 96},
+};
+
+// The frame's pixels, read back through an opaque draw; empty when the file cannot be loaded.
+test_images::Picture LoadFrame(const AssetFrame& frame, int* handle) {
+  std::vector<std::uint8_t> bytes;
+  const std::string path = std::string(SHOOTER_SOURCE_DIR) + "/" + frame.file;
+  if (!kit::ReadWholeFile(path.c_str(), bytes)) return {};
+  int frames[1] = {-1};
+  kit::LoadSplitImageFromMemory(bytes.data(), bytes.size(), frame.file, 1, 1, 1, frame.width, frame.height, frames);
+  if (frames[0] == -1) return {};
+  SDL_Surface* scratch = SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  kit::DrawImageOn(scratch, 0, 0, frames[0], false, KIT_BLEND_NONE);
+  test_images::Picture p{frame.width, frame.height, {}};
+  for (int y = 0; y < frame.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<std::uint8_t*>(scratch->pixels) + y * scratch->pitch);
+    p.pixels.insert(p.pixels.end(), row, row + frame.width);
+  }
+  SDL_FreeSurface(scratch);
+  *handle = frames[0];
+  return p;
+}
+
+void KitDrawAsset(benchmark::State& state, const AssetFrame& frame) {
+  int handle = -1;
+  if (LoadFrame(frame, &handle).pixels.empty()) {
+    state.SkipWithError("asset missing");
+    return;
+  }
+  SDL_Surface* screen = Screen();
+  int i = 0;
+  for (auto _ : state) {
+    kit::DrawImageOn(screen, PositionX(i, 120), PositionY(i, 96), handle, true, KIT_BLEND_NONE);
+    ++i;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * frame.width * frame.height);
+  kit::ImagesShutdown();
+}
+
+void SdlBlitAsset(benchmark::State& state, const AssetFrame& frame, bool rle) {
+  int handle = -1;
+  const test_images::Picture p = LoadFrame(frame, &handle);
+  kit::ImagesShutdown();
+  if (p.pixels.empty()) {
+    state.SkipWithError("asset missing");
+    return;
+  }
+  SdlBlitPicture(state, p, rle);
+}
 
 // The title picture's case: a whole opaque image.
 void KitDrawOpaqueTitle(benchmark::State& state) {
@@ -123,16 +184,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\nSDL time / kit time per colour-keyed sprite (above 1: the kit is faster)\n");
-    std::printf("%6s %14s %14s\n", "size", "SDL no RLE", "SDL with RLE");
-    for (const char* size : {"32", "48", "64", "96"}) {
-      const double kit = times_["KitDraw/" + std::string(size)];
-      if (kit <= 0) continue;
-      std::printf("%6s %14.2f %14.2f\n", size, times_["SdlBlitKey/" + std::string(size)] / kit,
-                  times_["SdlBlitKeyRle/" + std::string(size)] / kit);
-    }
+    std::printf("%10s %14s %14s\n", "sprite", "SDL no RLE", "SDL with RLE");
+    for (const char* size : {"32", "48", "64", "96"}) Row(size, "KitDraw/", "SdlBlitKey/", "SdlBlitKeyRle/");
+    for (const AssetFrame& frame : kAssetFrames) Row(frame.name, "KitDrawAsset/", "SdlBlitKeyAsset/", "SdlBlitKeyRleAsset/");
   }
 
  private:
+  void Row(const std::string& name, const char* kitPrefix, const char* sdlPrefix, const char* rlePrefix) {
+    const double kit = times_[kitPrefix + name];
+    if (kit <= 0) return;
+    std::printf("%10s %14.2f %14.2f\n", name.c_str(), times_[sdlPrefix + name] / kit, times_[rlePrefix + name] / kit);
+  }
   std::map<std::string, double> times_;
   std::set<std::string> median_;
 };
@@ -142,6 +204,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (const AssetFrame& frame : kAssetFrames) {
+    benchmark::RegisterBenchmark((std::string("KitDrawAsset/") + frame.name).c_str(), KitDrawAsset, frame);
+    benchmark::RegisterBenchmark((std::string("SdlBlitKeyAsset/") + frame.name).c_str(), SdlBlitAsset, frame, false);
+    benchmark::RegisterBenchmark((std::string("SdlBlitKeyRleAsset/") + frame.name).c_str(), SdlBlitAsset, frame, true);
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -3,6 +3,7 @@
 //
 // The eight are read from C_MEDIA when they are there; otherwise stand-ins of like length are made
 // (two MP3 loops of 60 and 90 s, six short WAVs) and the benchmark says so in its context.
+// BENCH_SOUND_DIR names another folder holding the eight.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -34,11 +35,12 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 // The folder holding the eight sounds: the real assets, or stand-ins made once per run.
 const std::string& SoundFolder() {
   static const std::string folder = [] {
-    const std::string real = std::string(SHOOTER_SOURCE_DIR) + "/C_MEDIA";
+    const char* override = std::getenv("BENCH_SOUND_DIR");  // another copy of the assets
+    const std::string real = override ? override : std::string(SHOOTER_SOURCE_DIR) + "/C_MEDIA";
     bool all = true;
     for (const char* name : kGameSounds) all = all && access((real + "/" + name).c_str(), R_OK) == 0;
     if (all) {
-      benchmark::AddCustomContext("sounds", "C_MEDIA");
+      benchmark::AddCustomContext("sounds", real);
       return real;
     }
     char tmpl[] = "/tmp/shooter-bench-sound-XXXXXX";
@@ -120,4 +122,10 @@ BENCHMARK(BM_MixOneSecond24Buffers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  SoundFolder();  // before the run, so that the context says which sounds were loaded
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

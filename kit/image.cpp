@@ -17,8 +17,11 @@ namespace {
 
 constexpr int kFirstHandle = 1;  // 0 is never a handle, so a table the game never filled draws nothing
 
+// A run of non-black pixels. Drawing walks the runs alone, so rows without any cost nothing.
 struct Span {
-  std::uint16_t start;  // from the rectangle's left edge
+  std::uint32_t source;  // index of its first pixel in the picture
+  std::uint16_t row;     // from the rectangle's top edge
+  std::uint16_t start;   // from the rectangle's left edge
   std::uint16_t length;
 };
 
@@ -56,7 +59,11 @@ int AddImage(int picture, int x, int y, int width, int height) {
       while (col < width && (src[col] & 0xFFFFFFu) == 0) ++col;
       const int start = col;
       while (col < width && (src[col] & 0xFFFFFFu) != 0) ++col;
-      if (col > start) image.spans.push_back(Span{std::uint16_t(start), std::uint16_t(col - start)});
+      if (col > start) {
+        const std::size_t source = std::size_t(y + row) * std::size_t(pic.width) + std::size_t(x + start);
+        image.spans.push_back(
+            Span{std::uint32_t(source), std::uint16_t(row), std::uint16_t(start), std::uint16_t(col - start)});
+      }
     }
   }
   image.rowSpans.push_back(std::uint32_t(image.spans.size()));
@@ -101,6 +108,34 @@ inline void CopyRun(std::uint32_t* dst, const std::uint32_t* src, int count, boo
     std::memcpy(dst, src, std::size_t(count) * 4);
   } else {
     CopyPixels(dst, src, count);
+  }
+}
+
+struct DrawJob {
+  std::uint32_t* target;
+  std::int64_t pitch;   // in pixels
+  std::int64_t origin;  // index in target of the image's top-left pixel (may lie outside)
+  const std::uint32_t* picture;
+  const Span* first;
+  const Span* end;
+  int colFirst, colEnd;  // the visible columns, in the image's coordinates
+};
+
+template <bool Multiply>
+void DrawSpans(const DrawJob& job, bool wholeRows) {
+  if (wholeRows) {
+    for (const Span* s = job.first; s != job.end; ++s) {
+      std::uint32_t* dst = job.target + (job.origin + s->row * job.pitch + s->start);
+      CopyRun(dst, job.picture + s->source, s->length, Multiply);
+    }
+    return;
+  }
+  for (const Span* s = job.first; s != job.end; ++s) {
+    const int start = std::max<int>(s->start, job.colFirst);
+    const int end = std::min<int>(s->start + s->length, job.colEnd);
+    if (start >= end) continue;
+    std::uint32_t* dst = job.target + (job.origin + s->row * job.pitch + start);
+    CopyRun(dst, job.picture + s->source + (start - s->start), end - start, Multiply);
   }
 }
 
@@ -183,7 +218,7 @@ int LoadSplitImageFromMemory(const std::uint8_t* data, std::size_t size, const c
 
 void DrawImageOn(SDL_Surface* target, int x, int y, int handle, bool transparent, int blendMode) {
   const Image* image = Find(handle);
-  if (image == nullptr || target == nullptr || target->format->BytesPerPixel != 4) return;
+  if (image == nullptr || target == nullptr || target->format->BytesPerPixel != 4 || target->pitch % 4 != 0) return;
   const SDL_Rect& clip = target->clip_rect;
   // Clip in 64 bits: positions near INT_MAX must not wrap.
   const std::int64_t left = std::max<std::int64_t>(x, clip.x);
@@ -195,31 +230,31 @@ void DrawImageOn(SDL_Surface* target, int x, int y, int handle, bool transparent
   const int colEnd = int(right - x);
   const int rowFirst = int(top - y);
   const int rowEnd = int(bottom - y);
-  const bool multiply = blendMode == KIT_BLEND_MULTIPLY;
-  const bool wholeRows = colFirst == 0 && colEnd == image->width;
 
   const bool locked = SDL_MUSTLOCK(target);
   if (locked && SDL_LockSurface(target) != 0) return;
-  const DecodedImage& picture = pictures[std::size_t(image->picture)];
-  auto* targetBytes = static_cast<std::uint8_t*>(target->pixels);
-  for (int row = rowFirst; row < rowEnd; ++row) {
-    const std::uint32_t* src = picture.pixels + std::size_t(image->y + row) * std::size_t(picture.width) + image->x;
-    // dst[0] is the target pixel under image column colFirst.
-    std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(targetBytes + std::size_t(y + row) * target->pitch) + left;
-    if (!transparent) {
-      CopyRun(dst, src + colFirst, colEnd - colFirst, multiply);
-      continue;
+  DrawJob job;
+  job.target = static_cast<std::uint32_t*>(target->pixels);
+  job.pitch = target->pitch / 4;
+  job.origin = std::int64_t(y) * job.pitch + x;
+  job.picture = pictures[std::size_t(image->picture)].pixels;
+  job.colFirst = colFirst;
+  job.colEnd = colEnd;
+  if (!transparent) {
+    const std::int64_t pictureWidth = pictures[std::size_t(image->picture)].width;
+    for (int row = rowFirst; row < rowEnd; ++row) {
+      const std::uint32_t* src = job.picture + (image->y + row) * pictureWidth + image->x + colFirst;
+      std::uint32_t* dst = job.target + (job.origin + std::int64_t(row) * job.pitch + colFirst);
+      CopyRun(dst, src, colEnd - colFirst, blendMode == KIT_BLEND_MULTIPLY);
     }
-    const Span* span = image->spans.data() + image->rowSpans[std::size_t(row)];
-    const Span* spanEnd = image->spans.data() + image->rowSpans[std::size_t(row) + 1];
-    if (wholeRows) {
-      for (; span != spanEnd; ++span) CopyRun(dst + span->start, src + span->start, span->length, multiply);
-      continue;
-    }
-    for (; span != spanEnd && span->start < colEnd; ++span) {
-      const int start = std::max<int>(span->start, colFirst);
-      const int end = std::min<int>(span->start + span->length, colEnd);
-      if (start < end) CopyRun(dst + (start - colFirst), src + start, end - start, multiply);
+  } else {
+    job.first = image->spans.data() + image->rowSpans[std::size_t(rowFirst)];
+    job.end = image->spans.data() + image->rowSpans[std::size_t(rowEnd)];
+    const bool wholeRows = colFirst == 0 && colEnd == image->width;
+    if (blendMode == KIT_BLEND_MULTIPLY) {
+      DrawSpans<true>(job, wholeRows);
+    } else {
+      DrawSpans<false>(job, wholeRows);
     }
   }
   if (locked) SDL_UnlockSurface(target);

@@ -101,6 +101,7 @@ struct Background {
   std::deque<Job> jobs;
   int busy = 0;  // jobs queued or being decoded
   bool cancel = false;
+  bool paused = false;  // tests hold the decoding back
   std::thread thread;
 } g_background;
 
@@ -116,14 +117,13 @@ void DecodeInBackground() {
       bg.jobs.pop_front();
     }
     bool cancelled = false;
-    for (int steps = 0; job.decoder->Step(); ++steps) {
-      if ((steps & 15) == 15) {
-        std::lock_guard<std::mutex> lock(bg.mutex);
-        if (bg.cancel) {
-          cancelled = true;
-          break;
-        }
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(bg.mutex);
+        bg.changed.wait(lock, [&] { return bg.cancel || !bg.paused; });
+        cancelled = bg.cancel;
       }
+      if (cancelled || !job.decoder->Step()) break;
     }
     // A late fault ends the sound where it happened; it already plays, so the handle stays.
     if (!cancelled && job.decoder->error()) job.sound->lateError.store(job.decoder->error(), std::memory_order_release);
@@ -146,6 +146,7 @@ void StopBackground() {
   bg.jobs.clear();
   bg.busy = 0;
   bg.cancel = false;
+  bg.paused = false;
 }
 
 Sound* FromHandle(int handle) {
@@ -277,6 +278,15 @@ int LoadSoundFromMemory(const std::uint8_t* data, std::size_t size, int bufferCo
 
 bool DeviceOpen() { return g_device != 0; }
 
+void PauseDecoding(bool paused) {
+  Background& bg = g_background;
+  {
+    std::lock_guard<std::mutex> lock(bg.mutex);
+    bg.paused = paused;
+  }
+  bg.changed.notify_all();
+}
+
 void WaitForDecoding() {
   Background& bg = g_background;
   std::unique_lock<std::mutex> lock(bg.mutex);
@@ -314,6 +324,7 @@ void SoundInit() {
     Log("Sound: no audio device (%s); sounds play silently", SDL_GetError());
     return;
   }
+  Log("Sound: audio device open, %d Hz, %d channels, 16-bit, %d-frame buffer", have.freq, have.channels, have.samples);
   SDL_PauseAudioDevice(g_device, 0);
 }
 

@@ -51,7 +51,10 @@ int LoadSoundFromMemory(const std::uint8_t* data, std::size_t size, int bufferCo
 
 bool DeviceOpen();  // an audio device is playing the mixer's output
 
-// Blocks until every sound has been decoded to its end (tests and benchmarks).
+// Holds the background decoding back, or lets it go on (tests of a decoder that lags).
+void PauseDecoding(bool paused);
+
+// Blocks until every sound has been decoded to its end (tests and benchmarks); not while paused.
 void WaitForDecoding();
 
 // Mixes the next frames of every playing buffer into out (stereo int16), as the audio callback does.

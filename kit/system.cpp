@@ -169,24 +169,24 @@ int InitKit() {
   if (sys.started) return -1;
   const kit::core::TestState& test = kit::core::Testing();
   const bool headless = test.configured;
-  OpenLog();
-  kit::Log("InitKit: %s start", headless ? "headless" : "normal");
-
+  // The lock comes first: a refused second start must not rewrite the running one's log.
   if (!headless || test.options.singleInstanceLock) {
     if (!TakeLock()) {
-      CloseLog();
+      std::fprintf(stderr, "shooter: another instance is running\n");
       return -1;
     }
   }
+  OpenLog();
+  kit::Log("InitKit: %s start", headless ? "headless" : "normal");
 
   if (headless) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // a test runner's signals stay its own
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   }
   // The pad keeps working when the window has no focus (under the dummy driver none ever has).
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     kit::Log("InitKit: SDL_Init failed: %s", SDL_GetError());
@@ -227,10 +227,9 @@ int InitKit() {
   const char* rendererName = SDL_GetRendererInfo(sys.renderer, &info) == 0 ? info.name : "unknown";
   const char* videoDriver = SDL_GetCurrentVideoDriver();
   videoDriver = videoDriver ? videoDriver : "none";
-  // These never wait for a vertical blank (the software renderer only under Xvfb does), so the
-  // kit's own timer paces them; screen.cpp also watches the first presents for the rest.
-  bool timerPacing = std::strcmp(videoDriver, "dummy") == 0 || std::strcmp(videoDriver, "offscreen") == 0 ||
-                     std::strcmp(videoDriver, "evdev") == 0;
+  // These never wait for a vertical blank, so the kit's own timer paces them; for the rest,
+  // ScreenInit times a few presents and decides.
+  bool timerPacing = std::strcmp(videoDriver, "dummy") == 0 || std::strcmp(videoDriver, "offscreen") == 0;
 
   sys.virtualClock = headless && test.options.virtualClock;
   sys.refreshHz = headless ? (test.options.hz > 0 ? test.options.hz : 60) : DisplayRefresh();

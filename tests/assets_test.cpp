@@ -2,7 +2,6 @@
 // the game reads, and the stage can be flown from its first column to its last.
 #include <gtest/gtest.h>
 #include <mpg123.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,7 +174,7 @@ Pcm DecodeMp3(const std::string& name) {
   mpg123_handle* h = mpg123_new(nullptr, &err);
   EXPECT_NE(h, nullptr);
   if (!h) return p;
-  mpg123_param(h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);  // the library's own defaults, gapless among them
   std::string path = (kMedia / name).string();
   EXPECT_EQ(mpg123_open(h, path.c_str()), MPG123_OK) << name;
   int enc = 0;
@@ -227,6 +226,15 @@ TEST(Assets, MusicLoopsDecodeToWholeBarsOfTheirLength) {
     EXPECT_LE(p.Seconds(), 90.0) << t.name;
     EXPECT_LT(p.Peak(), 32000) << t.name << ": clipped";
     EXPECT_GT(p.Rms(), 0.03) << t.name << ": too quiet";
+    // no click where the loop starts again: the step from the last sample to the first is no
+    // bigger than the steps between neighbouring samples within the tune
+    std::vector<int> steps;
+    for (size_t i = 2; i < p.samples.size(); ++i) steps.push_back(std::abs(p.samples[i] - p.samples[i - 2]));
+    std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 999 / 1000), steps.end());
+    int usual = steps[steps.size() * 999 / 1000];
+    size_t n = p.samples.size();
+    for (size_t ch = 0; ch < 2; ++ch)
+      EXPECT_LE(std::abs(p.samples[ch] - p.samples[n - 2 + ch]), usual) << t.name << " channel " << ch;
   }
 }
 
@@ -340,8 +348,8 @@ TEST(Stage, ShipCanFlyFromTheFirstColumnToTheLast) {
       break;
     }
   }
-  EXPECT_EQ(leftmost, m.columns) << "no way through: the ship is caught by column " << leftmost << " after "
-                                 << frames << " frames";
+  EXPECT_EQ(leftmost, m.columns) << "no way through: the ship is caught by column " << leftmost << " after " << frames
+                                 << " frames";
 }
 
 // ---- the enemy patterns ---------------------------------------------------------------------------

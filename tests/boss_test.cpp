@@ -133,3 +133,26 @@ TEST(DegToRad, HalfATurnIsPi) {
   EXPECT_FLOAT_EQ(DegToRad(90.0f), 1.57079633f);
   EXPECT_EQ(DegToRad(0.0f), 0.0f);
 }
+
+TEST_F(BossTest, OnlyTheOutermostPartsFireAboutOnceIn100Frames) {
+  ship.x = 10.0f;
+  ship.y = 10.0f;
+  SetUpBoss();
+  int fired = 0;
+  for (std::uint32_t frame = 0; frame < 1000; frame++) {
+    frameCounter = frame;
+    UpdateBoss(0);
+    for (Entity& b : bullets) {
+      if (b.life == 0) continue;
+      bool fromAFiringPart = false;
+      for (int slot : {6, 12, 18, 24}) {
+        fromAFiringPart |= b.x == enemies[slot].x + 10.0f && b.y == enemies[slot].y + 10.0f;
+      }
+      EXPECT_TRUE(fromAFiringPart) << b.x << "," << b.y << " in frame " << frame;
+      fired++;
+      b.life = 0;
+    }
+  }
+  EXPECT_GE(fired, 15);  // 40 expected
+  EXPECT_LE(fired, 70);
+}

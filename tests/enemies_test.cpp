@@ -161,3 +161,27 @@ TEST_F(EnemyTest, InitEnemyTablesFreesEveryEnemyAndBulletAndKeepsPositions) {
     EXPECT_EQ(b.aux1, 7);
   }
 }
+
+TEST_F(EnemyTest, EachEnemyFiresAboutOnceIn201FramesFromWhereItMovedTo) {
+  SetPattern(0, {{10000, 0, 0}});
+  SetPattern(1, {{10000, 1, 0}});
+  Entity& still = Spawn(0, 0, 300.0f, 200.0f);
+  Entity& moving = Spawn(1, 1, 0.0f, 100.0f);
+  int fired[2] = {};
+  for (int frame = 0; frame < 4020; frame++) {
+    if (frame % 600 == 0) moving.x = 0.0f;  // keep it on the screen
+    UpdateEnemies();
+    for (Entity& b : bullets) {
+      if (b.life == 0) continue;
+      const bool fromStill = b.x == still.x + 10.0f && b.y == still.y + 10.0f;
+      const bool fromMoving = b.x == moving.x + 10.0f && b.y == moving.y + 10.0f;
+      EXPECT_TRUE(fromStill || fromMoving) << b.x << "," << b.y << " in frame " << frame;
+      fired[fromStill ? 0 : 1]++;
+      b.life = 0;
+    }
+  }
+  for (int n : fired) {  // 20 expected of each
+    EXPECT_GE(n, 5);
+    EXPECT_LE(n, 45);
+  }
+}

@@ -155,6 +155,10 @@ TEST_F(SoundTest, NotFromStartResumesWhereTheBufferStopped) {
   EXPECT_EQ(Pull(1)[0], 251);
   PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
   EXPECT_EQ(Pull(1)[0], 1);
+  // A buffer that played to its end starts again from the start.
+  Pull(1200);
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 0);
+  EXPECT_EQ(Pull(1)[0], 1);
 }
 
 // ---- decoding -----------------------------------------------------------------------------------
@@ -295,6 +299,35 @@ TEST(SoundDecode, LongSoundsFinishDecodingInTheBackground) {
   kit::SoundShutdown();
 }
 
+// When the decoding lags behind playback, the buffer waits in silence at the decoded edge, then
+// goes on from there: it neither skips ahead nor ends early.
+TEST(SoundDecode, PlaybackWaitsForALaggingDecoder) {
+  kit::SoundShutdown();
+  const Bytes mp3 = fx::Mp3(fx::Music(3 * 44100, 44100), 2, 44100);
+  std::vector<std::int16_t> whole;
+  ASSERT_EQ(kit::sound::DecodeSound(mp3.data(), mp3.size(), whole), nullptr);
+  kit::sound::PauseDecoding(true);
+  const int h = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
+  ASSERT_GT(h, 0);
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
+  std::vector<std::int16_t> got(2 * 2 * 44100);
+  kit_testing::MixAudio(got.data(), 2 * 44100);
+  // The decoded part, then silence.
+  std::size_t edge = 2 * 44100;
+  while (edge < got.size() && got[edge] == whole[edge]) ++edge;
+  edge -= edge % 2;
+  ASSERT_LT(edge, got.size()) << "loading decoded less than two seconds";
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(edge), whole.begin()));
+  EXPECT_TRUE(std::all_of(got.begin() + static_cast<std::ptrdiff_t>(edge), got.end(), [](std::int16_t v) { return v == 0; }));
+  kit::sound::PauseDecoding(false);
+  kit::sound::WaitForDecoding();
+  std::vector<std::int16_t> rest(whole.size() - edge + 2 * 500);
+  kit_testing::MixAudio(rest.data(), static_cast<int>(rest.size() / 2));
+  EXPECT_TRUE(std::equal(whole.begin() + static_cast<std::ptrdiff_t>(edge), whole.end(), rest.begin()));
+  EXPECT_TRUE(std::all_of(rest.end() - 2 * 500, rest.end(), [](std::int16_t v) { return v == 0; })) << "played once";
+  kit::SoundShutdown();
+}
+
 // Shutting down while music is still being decoded stops the decoding and frees everything.
 TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
   kit::SoundShutdown();
@@ -306,15 +339,36 @@ TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
 
 // ---- through the kit ----------------------------------------------------------------------------
 
-std::string WriteTemp(const std::string& dir, const char* name, const Bytes& bytes) {
-  const std::string path = dir + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+// A scratch folder that is also the working directory, so that this test's AppLog.txt is its own
+// (ctest runs other tests at the same time in the same place).
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char tmpl[] = "/tmp/shooter-sound-XXXXXX";
+    path_ = mkdtemp(tmpl);
+    char here[4096];
+    if (getcwd(here, sizeof here)) previous_ = here;
+    if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path_;
   }
-  return path;
-}
+  ~ScratchDir() {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << previous_;
+    std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  std::string Write(const char* name, const Bytes& bytes) const {
+    const std::string path = path_ + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return path;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
 
 std::string ReadLog() {
   std::ifstream in("AppLog.txt");
@@ -324,20 +378,19 @@ std::string ReadLog() {
 }
 
 TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
-  char tmpl[] = "/tmp/shooter-sound-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  ScratchDir scratch;
+  const std::string& dir = scratch.path();
   // Names that lie about the format: only the bytes count.
-  WriteTemp(dir, "music.wav", Fixture("mp3 stereo 44k"));
-  WriteTemp(dir, "effect.mp3", Fixture("wav stereo 44k"));
-  WriteTemp(dir, "loop.ogg", Fixture("ogg stereo 44k"));
-  WriteTemp(dir, "broken.wav", Bytes{'R', 'I', 'F', 'F', 1, 2, 3});
+  scratch.Write("music.wav", Fixture("mp3 stereo 44k"));
+  scratch.Write("effect.mp3", Fixture("wav stereo 44k"));
+  scratch.Write("loop.ogg", Fixture("ogg stereo 44k"));
+  scratch.Write("broken.wav", Bytes{'R', 'I', 'F', 'F', 1, 2, 3});
 
   kit_testing::Reset();
   kit_testing::Configure({});
   ASSERT_EQ(InitKit(), 0);
   EXPECT_NE(ReadLog().find("sounds play silently"), std::string::npos) << "no device is reported";
-  std::string windowsDir = dir;
-  const int music = LoadSoundHandle((windowsDir + "\\music.wav").c_str(), 3);
+  const int music = LoadSoundHandle((dir + "\\music.wav").c_str(), 3);  // the game's separator
   const int effect = LoadSoundHandle((dir + "/effect.mp3").c_str(), 3);
   const int loop = LoadSoundHandle((dir + "/loop.ogg").c_str(), 3);
   EXPECT_GT(music, 0);
@@ -357,7 +410,6 @@ TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
   EXPECT_EQ(kit_testing::LiveSoundHandles(), 0);
   EXPECT_EQ(PlaySoundHandle(music, KIT_PLAY_ONCE, 1), -1);
   kit_testing::Reset();
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // A real device (SDL's dummy driver here) runs the mixer on its own thread while the game plays,
@@ -390,6 +442,7 @@ TEST(SoundKit, RunsWithAnOpenDevice) {
 
 // A machine whose audio cannot start still loads and plays, silently.
 TEST(SoundKit, NoAudioDriverMeansSilence) {
+  ScratchDir scratch;
   kit_testing::Reset();
   const char* saved = std::getenv("SDL_AUDIODRIVER");
   const std::string driver = saved ? saved : "";

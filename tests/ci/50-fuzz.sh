@@ -46,4 +46,5 @@ for name in "${targets[@]}"; do
     -artifact_prefix=$dir/fuzz-artifacts/$name- "${dirs[@]}" >$dir/fuzz-$name.log 2>&1 ||
     { tail -60 $dir/fuzz-$name.log; echo "$name failed; crash input under $dir/fuzz-artifacts" >&2; exit 1; }
   grep -E "^stat::number_of_executed_units" $dir/fuzz-$name.log || true
+  rm -f AppLog.txt  # one line per failed image load: not worth keeping
 done

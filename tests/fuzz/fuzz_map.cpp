@@ -16,10 +16,15 @@ static void Check(bool holds) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const char* path = WriteFuzzInput(data, size);
   std::memset(stageMap, 0, sizeof stageMap);
-  mapColumns = -12345;
+  mapColumns = 0;  // as at program start
 
   const int columns = LoadStageMap(path, MISSING_IMAGE);
   Check(columns >= 0 && columns <= MAP_PLAYABLE_COLUMNS);
+  Check(mapColumns >= 0 && mapColumns <= MAP_PLAYABLE_COLUMNS);
+  // Each row read takes mapColumns + 3 bytes at most: the rest of the row stays as it was.
+  for (const char* row : stageMap) {
+    for (int c = mapColumns + 3; c < 1024; c++) Check(row[c] == 0);
+  }
   if (columns == 0) return 0;
   Check(columns == mapColumns);
 

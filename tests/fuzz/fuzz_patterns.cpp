@@ -26,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int count = LoadEnemyPatterns(path, MISSING_IMAGE);
   Check(count <= MAX_PATTERNS);
-  for (int n = 0; n < MAX_PATTERNS; n++) Check(patternStepCounts[n] <= MAX_PATTERN_STEPS);
+  for (int n = 0; n < MAX_PATTERNS; n++) {
+    Check(patternStepCounts[n] <= MAX_PATTERN_STEPS);
+    // No step is written beyond the count its pattern was given.
+    for (int j = patternStepCounts[n] > 0 ? patternStepCounts[n] : 0; j < MAX_PATTERN_STEPS; j++) {
+      Check(enemyPatterns[n][j][0] == 0 && enemyPatterns[n][j][1] == 0 && enemyPatterns[n][j][2] == 0);
+    }
+  }
   if (count == 0) return 0;
 
   // One enemy per pattern, as the map sends them in, followed for a while; the ship sits in the

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct Rgb {
-    float r = 0, g = 0, b = 0;
+  float r = 0, g = 0, b = 0;
 };
 
 inline Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
@@ -20,24 +20,24 @@ Rgb Ramp(const std::vector<Rgb>& stops, float t);
 // A float RGB image. Sprites are drawn at a multiple of their size and reduced at the end, which
 // gives smooth edges against the black that the game treats as transparent.
 struct Canvas {
-    int w = 0, h = 0;
-    std::vector<Rgb> px;
-    std::vector<float> cover;  // how much of each pixel has been painted, 0..1
+  int w = 0, h = 0;
+  std::vector<Rgb> px;
+  std::vector<float> cover;  // how much of each pixel has been painted, 0..1
 
-    Canvas() = default;
-    Canvas(int width, int height);
-    Rgb& At(int x, int y) { return px[size_t(y) * w + x]; }
-    Rgb Get(int x, int y) const { return px[size_t(y) * w + x]; }
-    bool In(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-    void Blend(int x, int y, Rgb c, float a);  // a = opacity 0..1
-    void Add(int x, int y, Rgb c);             // additive light
+  Canvas() = default;
+  Canvas(int width, int height);
+  Rgb& At(int x, int y) { return px[size_t(y) * w + x]; }
+  Rgb Get(int x, int y) const { return px[size_t(y) * w + x]; }
+  bool In(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+  void Blend(int x, int y, Rgb c, float a);  // a = opacity 0..1
+  void Add(int x, int y, Rgb c);             // additive light
 };
 
 using Shader = std::function<Rgb(float x, float y)>;
 Shader Solid(Rgb c);
 
 struct Pt {
-    float x, y;
+  float x, y;
 };
 
 // Every shape takes coordinates in canvas pixels; the shader gets the pixel centre.
@@ -55,8 +55,8 @@ void Paste(Canvas& dst, const Canvas& src, int x, int y);
 
 // 8-bit RGB, row-major, top row first.
 struct Image8 {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
 };
 // Quantize. Pixels that were painted but came out black are lifted to a near-black, so they stay
 // opaque in the game; unpainted pixels stay pure black (transparent).
@@ -69,17 +69,17 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 
 // The generator's own fixed-seed random numbers (xorshift32), so every run draws the same picture.
 struct Rng {
-    uint32_t s;
-    explicit Rng(uint32_t seed) : s(seed ? seed : 1) {}
-    uint32_t Next() {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    float Unit() { return float(Next() >> 8) / 16777216.0f; }        // 0 .. 1
-    float Range(float a, float b) { return a + (b - a) * Unit(); }  // a .. b
-    int Int(int n) { return int(Next() % uint32_t(n)); }            // 0 .. n-1
+  uint32_t s;
+  explicit Rng(uint32_t seed) : s(seed ? seed : 1) {}
+  uint32_t Next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  float Unit() { return float(Next() >> 8) / 16777216.0f; }       // 0 .. 1
+  float Range(float a, float b) { return a + (b - a) * Unit(); }  // a .. b
+  int Int(int n) { return int(Next() % uint32_t(n)); }            // 0 .. n-1
 };
 
 // Smooth value noise in 0..1, deterministic from the seed.
