@@ -103,6 +103,16 @@ struct Background {
   bool cancel = false;
   bool paused = false;  // tests hold the decoding back
   std::thread thread;
+
+  // A process that ends without EndKit must not destroy a running thread (std::terminate).
+  ~Background() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      cancel = true;
+    }
+    changed.notify_all();
+    if (thread.joinable()) thread.join();
+  }
 } g_background;
 
 void DecodeInBackground() {

@@ -337,6 +337,20 @@ TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
   EXPECT_EQ(kit::LiveSoundCount(), 0);
 }
 
+// A program that ends without EndKit while music still decodes must exit normally, not abort on a
+// running thread.
+TEST(SoundDecodeDeathTest, ExitWhileDecodingInTheBackground) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Bytes mp3 = fx::Mp3(fx::Music(6 * 44100, 44100), 2, 44100);
+  EXPECT_EXIT(
+      {
+        kit::sound::PauseDecoding(true);  // keeps the decoding thread busy at exit
+        kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // ---- through the kit ----------------------------------------------------------------------------
 
 // A scratch folder that is also the working directory, so that this test's AppLog.txt is its own
