@@ -428,6 +428,41 @@ TEST(Patterns, EightPatternsOfKnownStepsThatCrossTheScreen) {
   }
 }
 
+// Enemies fly through scenery in this game; the stage places them so that the ones that do not
+// hunt the ship keep out of the rock while they are on the screen. Each is followed from its spawn
+// at the right edge, its centre tested against the map as it scrolls.
+TEST(Stage, EnemiesThatDoNotHuntStayOutOfTheRock) {
+  StageMap m = ReadMap();
+  std::vector<std::vector<Step>> patterns = ReadPatterns();
+  ASSERT_GT(m.columns, 0);
+  ASSERT_EQ(patterns.size(), 8u);
+  for (int c = 0; c < m.columns; ++c)
+    for (int r = 0; r < 15; ++r) {
+      char cell = m.rows[size_t(r)][size_t(c)];
+      if (cell < '1' || cell > '4') continue;
+      const auto& p = patterns[size_t(cell - '1')];
+      bool hunts = false;
+      for (const Step& s : p) hunts = hunts || s.x >= 20;
+      if (hunts) continue;
+      float x = 640, y = float(32 * r);
+      int scroll = 32 * (c - 20), inRock = 0, timer = p[0].frames;
+      size_t step = 0;
+      for (int frame = 0; frame < 3000 && x >= -32 && x <= 650 && y >= -32 && y <= 480; ++frame) {
+        x += float(p[step].x), y += float(p[step].y);
+        if (timer > 0) {
+          --timer;
+        } else {
+          step = step + 1 < p.size() ? step + 1 : 0;
+          timer = p[step].frames;
+        }
+        scroll += 2;
+        if (x >= 0 && x <= 600 && m.Solid(int(y + 32) / 32, (scroll + int(x) + 32) / 32)) ++inRock;
+      }
+      EXPECT_LE(inRock, 10) << "the enemy at column " << c << ", row " << r << " spends " << inRock
+                            << " frames inside the rock";
+    }
+}
+
 // ---- the committed files are the generator's ------------------------------------------------
 
 TEST(Assets, GeneratorRemakesTheCommittedFilesExactly) {
