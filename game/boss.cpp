@@ -90,16 +90,8 @@ void SetUpBoss() {
 
   for (int slot = PART_SLOTS_END; slot < ENEMY_SLOTS; slot++) enemies[slot].life = 0;
 
-  for (Entity& b : bullets) {
-    b.frames = bulletFrames;
-    b.frameCount = 1;
-    b.width = 12;
-    b.height = 12;
-    b.hitWidth = 8;
-    b.hitHeight = 8;
-    b.hitKind = HIT_REMOVE;
-    b.life = 0;
-  }
+  ResetEnemyBullets();
+  for (Entity& b : bullets) b.frames = bulletFrames;
 
   // Made afresh from the built-in steps every time, so every game of a run follows the same path.
   const bool half = IsHalfMode();

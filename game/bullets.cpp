@@ -35,6 +35,18 @@ void FireEnemyBullet(float x, float y) {
   b.aux2 = static_cast<int>(dy / dist * s * 10);  // y step
 }
 
+void ResetEnemyBullets() {
+  for (Entity& b : bullets) {
+    b.frameCount = 1;
+    b.width = 12;
+    b.height = 12;
+    b.hitWidth = 8;
+    b.hitHeight = 8;
+    b.hitKind = HIT_REMOVE;
+    b.life = 0;
+  }
+}
+
 void UpdateEnemyBullets() {
   for (Entity& b : bullets) {
     if (b.life <= 0) continue;

@@ -97,15 +97,7 @@ void InitEnemyTables() {
     e.life = 0;
     e.hitKind = HIT_REMOVE;
   }
-  for (Entity& b : bullets) {
-    b.frameCount = 1;
-    b.width = 12;
-    b.height = 12;
-    b.hitWidth = 8;
-    b.hitHeight = 8;
-    b.hitKind = HIT_REMOVE;
-    b.life = 0;
-  }
+  ResetEnemyBullets();
 }
 
 void UpdateEnemies() {
