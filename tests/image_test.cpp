@@ -384,9 +384,11 @@ namespace {
 
 class KitImages : public ::testing::Test {
  protected:
-  // Runs in its own folder, so AppLog.txt is this test's alone while others run in parallel.
+  // Each test runs in a folder of its own, so AppLog.txt is its alone while others run in parallel.
   void SetUp() override {
     dir_ = std::string(SHOOTER_BINARY_DIR) + "/image_test_files";
+    mkdir(dir_.c_str(), 0755);
+    dir_ += std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     mkdir(dir_.c_str(), 0755);
     ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
