@@ -15,6 +15,7 @@
 #include "game/entity.h"
 #include "game/main.h"
 #include "game/player.h"
+#include "game/records.h"
 #include "game/scenes.h"
 #include "game/speed.h"
 #include "game/stagemap.h"
@@ -79,8 +80,8 @@ void RefillBossFrame(int i) {
   hitFlash.life = 4;
   hitFlash.x = 452;
   hitFlash.y = 152;
-  hitFlash.width = 96;
-  hitFlash.height = 96;
+  hitFlash.width = entityShapes[SHAPE_BOSS].width;  // over the boss's sprite
+  hitFlash.height = entityShapes[SHAPE_BOSS].height;
   currentScene = SCENE_PLAY;
   if (i % 400 == 0) {  // back to the start of the path, on the screen
     bossCentreX = 400;

@@ -8,11 +8,8 @@
 #include "entity.h"
 #include "kit/kit.h"
 #include "main.h"
+#include "records.h"
 #include "speed.h"
-
-int bossBodyImage[1] = {-1};
-int bossPartImage[1] = {-1};
-int bulletFrames[2] = {-1, -1};
 
 // One lap lasts 489 frames (each step one frame longer than its count) and ends 2 pixels lower
 // than it began; nothing corrects that, so the loop sinks a little every lap.
@@ -39,6 +36,10 @@ static constexpr int FIRST_PART_SLOT = 1;
 static constexpr int PARTS_PER_ARM = 6;
 static constexpr int PART_SLOTS_END = FIRST_PART_SLOT + 4 * PARTS_PER_ARM;  // slots 1..24
 static constexpr int LAST_VISITED_SLOT = 48;  // the part pass stops short of slot 49
+static constexpr int BOSS_LIFE = 20;          // touches it takes
+// GetRandomUpTo(99) has 100 outcomes, one of which fires: each arm's tip fires with a chance of 1 in
+// 100 per frame, about every 1.7 seconds at 60 Hz.
+static constexpr int FIRE_DRAW_LIMIT = 99;
 
 void LoadBossImages() {
   const int sheet = LoadImageHandle("C_MEDIA\\PEN.bmp");
@@ -52,24 +53,12 @@ void SetUpBoss() {
   bossCentreY = 200.0f;
 
   Entity& body = enemies[BODY_SLOT];
-  body.frames = bossBodyImage;
-  body.frameCount = 1;
-  body.width = 96;
-  body.height = 96;
-  body.hitWidth = 48;
-  body.hitHeight = 48;
-  body.hitKind = HIT_LOSE_LIFE;
-  body.life = 20;
+  ApplyShape(body, SHAPE_BOSS);
+  body.life = BOSS_LIFE;
 
   for (int slot = FIRST_PART_SLOT; slot < PART_SLOTS_END; slot++) {
     Entity& part = enemies[slot];
-    part.frames = bossPartImage;
-    part.frameCount = 1;
-    part.width = 24;
-    part.height = 24;
-    part.hitWidth = 18;
-    part.hitHeight = 18;
-    part.hitKind = HIT_NEVER;
+    ApplyShape(part, SHAPE_BOSS_PART);
     part.life = 1;
     part.aux1 = 0;  // fire flag
     part.aux2 = 0;  // x offset of the part's centre from the boss centre, before rotation
@@ -91,7 +80,6 @@ void SetUpBoss() {
   for (int slot = PART_SLOTS_END; slot < ENEMY_SLOTS; slot++) enemies[slot].life = 0;
 
   ResetEnemyBullets();
-  for (Entity& b : bullets) b.frames = bulletFrames;
 
   // Made afresh from the built-in steps every time, so every game of a run follows the same path.
   const bool half = IsHalfMode();
@@ -108,7 +96,7 @@ void UpdateBoss(int move) {
   Entity& body = enemies[BODY_SLOT];
   body.x = bossCentreX - 48.0f;
   body.y = bossCentreY - 48.0f;
-  if (body.life > 0) DrawImageAt(static_cast<int>(body.x), static_cast<int>(body.y), body.frames[0], 1);
+  if (body.life > 0) DrawImageAt(TruncateToInt(body.x), TruncateToInt(body.y), body.frames[0], 1);
 
   // One degree per frame, from the frame counter alone.
   const float a = DegToRad(static_cast<float>(frameCounter % 360u));
@@ -122,8 +110,8 @@ void UpdateBoss(int move) {
     // The rotated offset is the part's centre; 12 is half its sprite.
     part.x = static_cast<float>(c * ox - s * oy + static_cast<double>(bossCentreX - 12.0f));
     part.y = static_cast<float>(s * ox + c * oy + static_cast<double>(bossCentreY - 12.0f));
-    DrawImageAt(static_cast<int>(part.x), static_cast<int>(part.y), part.frames[0], 1);
-    if (part.aux1 == 1 && GetRandomUpTo(99) == 1) FireEnemyBullet(part.x, part.y);
+    DrawImageAt(TruncateToInt(part.x), TruncateToInt(part.y), part.frames[0], 1);
+    if (part.aux1 == 1 && GetRandomUpTo(FIRE_DRAW_LIMIT) == 1) FireEnemyBullet(part.x, part.y);
   }
 
   const BossStep& step = bossPath.steps[bossPathIndex];

@@ -1,10 +1,6 @@
 // boss.h - the boss, its four arms of parts, its path, and the boss and bullet images.
 #pragma once
 
-extern int bossBodyImage[1];
-extern int bossPartImage[1];
-extern int bulletFrames[2];
-
 constexpr int BOSS_PATH_STEPS = 9;
 
 struct BossStep {

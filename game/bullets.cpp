@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "boss.h"
 #include "entity.h"
 #include "kit/kit.h"
+#include "records.h"
 #include "speed.h"
 
 // Bullets fly at the speed of code 4 whatever the mode.
@@ -31,18 +31,13 @@ void FireEnemyBullet(float x, float y) {
   b.y = startY;
   b.frames = bulletFrames;
   const float s = speedTable[BULLET_SPEED_CODE - 1];
-  b.aux1 = static_cast<int>(dx / dist * s * 10);  // x step, tenths of a pixel, truncated toward zero
-  b.aux2 = static_cast<int>(dy / dist * s * 10);  // y step
+  b.aux1 = TruncateToInt(dx / dist * s * 10);  // x step, tenths of a pixel
+  b.aux2 = TruncateToInt(dy / dist * s * 10);  // y step
 }
 
 void ResetEnemyBullets() {
   for (Entity& b : bullets) {
-    b.frameCount = 1;
-    b.width = 12;
-    b.height = 12;
-    b.hitWidth = 8;
-    b.hitHeight = 8;
-    b.hitKind = HIT_REMOVE;
+    ApplyShape(b, SHAPE_BULLET);
     b.life = 0;
   }
 }
@@ -54,7 +49,7 @@ void UpdateEnemyBullets() {
     const float stepY = static_cast<float>(b.aux2 * 0.1);
     b.x = b.x + stepX;
     b.y = b.y + stepY;
-    DrawImageAt(static_cast<int>(b.x), static_cast<int>(b.y), b.frames[0], 1);
+    DrawImageAt(TruncateToInt(b.x), TruncateToInt(b.y), b.frames[0], 1);
     // The screen's own bounds, not the sprite's: leaving right or down a bullet lingers off screen
     // until its corner passes 640 or 480. Written so that a NaN would fail too.
     if (!(b.x >= 0.0f) || b.x > 640.0f || !(b.y >= 0.0f) || b.y > 480.0f) b.life = 0;

@@ -3,4 +3,4 @@
 
 void FireEnemyBullet(float x, float y);
 void UpdateEnemyBullets();
-void ResetEnemyBullets();  // every bullet free, with its sprite and hit-box sizes
+void ResetEnemyBullets();  // every bullet free, with its shape

@@ -12,15 +12,24 @@
 #include "entity.h"
 #include "kit/kit.h"
 #include "main.h"
+#include "records.h"
 #include "speed.h"
 
 int enemyPatterns[MAX_PATTERNS][MAX_PATTERN_STEPS][3];
 int patternStepCounts[MAX_PATTERNS];
-int enemyFrames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 // An x code from here up is a homing step; its speed code is x / 100.
 static constexpr int HOMING_CODE = 20;
 static constexpr int LINE_SIZE = 100;
+// Enemies enter at x = 640: the right bound lets a new one drift up to 10 pixels right before it is
+// lost. An enemy leaving left or up goes while half of it still shows, right or down once wholly off.
+static constexpr float LEAVE_LEFT = -32.0f;
+static constexpr float LEAVE_RIGHT = 650.0f;
+static constexpr float LEAVE_TOP = -32.0f;
+static constexpr float LEAVE_BOTTOM = 480.0f;
+// GetRandomUpTo(200) has 201 outcomes, one of which fires: a chance of 1 in 201 per enemy and frame,
+// about one bullet every 3.4 seconds from each enemy at 60 Hz.
+static constexpr int FIRE_DRAW_LIMIT = 200;
 
 // "zako.pat読み込みエラー" in Shift-JIS.
 static const char PATTERN_LOAD_ERROR[] = "zako.pat\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x83\x47\x83\x89\x81\x5b";
@@ -90,12 +99,8 @@ int LoadEnemyPatterns(const char* patternFile, const char* sheetFile) {
 // ---------------------------------------------------------------------------------------------
 void InitEnemyTables() {
   for (Entity& e : enemies) {
-    e.width = 64;
-    e.height = 64;
-    e.hitWidth = 64;
-    e.hitHeight = 64;
+    ApplyShape(e, SHAPE_ENEMY);
     e.life = 0;
-    e.hitKind = HIT_REMOVE;
   }
   ResetEnemyBullets();
 }
@@ -107,7 +112,7 @@ void UpdateEnemies() {
     assert(e.aux1 >= 0 && e.aux1 < MAX_PATTERNS && e.aux2 >= 0 && e.aux2 < MAX_PATTERN_STEPS);
 
     // Drawn where it stood before this frame's move; all enemies flip frames together.
-    DrawImageAt(static_cast<int>(e.x), static_cast<int>(e.y), e.frames[(frameCounter / 10) % 2], 1);
+    DrawImageAt(TruncateToInt(e.x), TruncateToInt(e.y), e.frames[(frameCounter / 10) % 2], 1);
 
     const int* step = enemyPatterns[e.aux1][e.aux2];
     float vx;
@@ -141,9 +146,9 @@ void UpdateEnemies() {
       e.aux2 = next;
     }
 
-    if (e.x < -32.0f || e.x > 650.0f || e.y < -32.0f || e.y > 480.0f) e.life = 0;
+    if (e.x < LEAVE_LEFT || e.x > LEAVE_RIGHT || e.y < LEAVE_TOP || e.y > LEAVE_BOTTOM) e.life = 0;
 
     // Even an enemy that has just left may fire from where it went.
-    if (GetRandomUpTo(200) == 1) FireEnemyBullet(e.x, e.y);
+    if (GetRandomUpTo(FIRE_DRAW_LIMIT) == 1) FireEnemyBullet(e.x, e.y);
   }
 }

@@ -6,7 +6,6 @@ constexpr int MAX_PATTERN_STEPS = 30;
 
 extern int enemyPatterns[MAX_PATTERNS][MAX_PATTERN_STEPS][3];  // frame count, x code, y code
 extern int patternStepCounts[MAX_PATTERNS];
-extern int enemyFrames[8];  // four kinds, two frames each
 
 int LoadEnemyPatterns(const char* patternFile, const char* sheetFile);  // pattern count, 0 on failure
 void InitEnemyTables();

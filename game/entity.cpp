@@ -16,7 +16,7 @@ Entity bigExplosion;
 namespace {
 constexpr int EXPLOSION_FRAMES_SHOWN = 16;
 constexpr int HIT_FLASH_FRAMES_SHOWN = 4;
-constexpr int EFFECT_FRAME_TICKS = 4;  // the explosion's image changes every 4 frames of the counter
+constexpr int EFFECT_FRAME_TICKS = 4;  // both explosions change image every 4 frames of the counter
 
 void ApplyTouch(Entity& e) {
   if (e.hitKind == HIT_REMOVE) {
@@ -85,17 +85,19 @@ void StartHitFlash(float x, float y, int width, int height) {
   PlaySoundHandle(hitSound, KIT_PLAY_ONCE, 1);
 }
 
-void DrawEffects() {
-  if (explosion.life > 0) {
-    // The image follows the frame counter, not the explosion's age, so a restart does not go back to
-    // the first image. The guard covers an explosion started before any game set its frames.
-    if (explosion.frames != nullptr && explosion.frameCount > 0) {
-      const std::uint32_t index =
-          frameCounter / EFFECT_FRAME_TICKS % static_cast<std::uint32_t>(explosion.frameCount);
-      DrawImageAt(TruncateToInt(explosion.x), TruncateToInt(explosion.y), explosion.frames[index], 1);
-    }
-    explosion.life -= 1;
+void DrawAnimatedEffect(Entity& effect) {
+  if (effect.life <= 0) return;
+  // The image follows the frame counter, not the effect's age, so a restart does not go back to the
+  // first image. The guard covers an effect started before any game set its frames.
+  if (effect.frames != nullptr && effect.frameCount > 0) {
+    const std::uint32_t index = frameCounter / EFFECT_FRAME_TICKS % static_cast<std::uint32_t>(effect.frameCount);
+    DrawImageAt(TruncateToInt(effect.x), TruncateToInt(effect.y), effect.frames[index], 1);
   }
+  effect.life -= 1;
+}
+
+void DrawEffects() {
+  DrawAnimatedEffect(explosion);
   if (hitFlash.life > 0) {
     // Multiplying by magenta keeps red and blue and removes green: the struck sprite turns magenta.
     SetBlendMode(KIT_BLEND_MULTIPLY, 0);

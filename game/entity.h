@@ -57,4 +57,5 @@ int CollideEntities(Entity& first, Entity& second);  // 1 when the hit boxes tou
 int CheckCollisions();                               // 1 when the ship touched a live enemy
 void StartExplosion(float x, float y);
 void StartHitFlash(float x, float y, int width, int height);
-void DrawEffects();
+void DrawEffects();                                  // the explosion and the hit flash, one frame each
+void DrawAnimatedEffect(Entity& effect);             // while it shows: its current image, one frame less

@@ -6,12 +6,9 @@
 #include "entity.h"
 #include "kit/kit.h"
 #include "main.h"
+#include "records.h"
 #include "speed.h"
 
-int shipFrames[3] = {-1, -1, -1};
-int shotImage[1] = {-1};
-int explosionFrames[4] = {-1, -1, -1, -1};
-int bigExplosionFrames[4] = {-1, -1, -1, -1};
 int shotCooldown = 0;
 
 namespace {
@@ -38,37 +35,15 @@ void InitPlayer() {
   // The ship's life is never used: it is always in play.
   ship.x = 0.0f;
   ship.y = 200.0f;
-  ship.frames = shipFrames;
-  ship.frameCount = 3;
-  ship.width = 64;
-  ship.height = 64;
-  ship.hitWidth = 1;  // a single pixel, 31 right of and 31 below the top-left corner
-  ship.hitHeight = 1;
-  ship.hitKind = HIT_NEVER;
-
+  ApplyShape(ship, SHAPE_SHIP);
   for (int i = 0; i < SHOT_SLOTS; ++i) {
-    Entity& shot = shots[i];
-    shot.frames = shotImage;
-    shot.frameCount = 1;
-    shot.life = 0;
-    shot.width = 64;
-    shot.height = 32;
-    shot.hitWidth = 48;
-    shot.hitHeight = 12;
-    shot.hitKind = HIT_NEVER;  // a shot is not used up by what it hits
+    ApplyShape(shots[i], SHAPE_SHOT);
+    shots[i].life = 0;
   }
-
-  explosion.frames = explosionFrames;
-  explosion.frameCount = 4;
+  ApplyShape(explosion, SHAPE_EXPLOSION);
   explosion.life = 0;
-  explosion.width = 32;
-  explosion.height = 32;
-
-  bigExplosion.frames = bigExplosionFrames;
-  bigExplosion.frameCount = 4;
+  ApplyShape(bigExplosion, SHAPE_BIG_EXPLOSION);
   bigExplosion.life = 0;
-  bigExplosion.width = 48;
-  bigExplosion.height = 48;
   // hitFlash and shotCooldown carry over from the last game on purpose.
 }
 

@@ -1,10 +1,6 @@
 // player.h - the player's ship and its three shots.
 #pragma once
 
-extern int shipFrames[3];
-extern int shotImage[1];
-extern int explosionFrames[4];
-extern int bigExplosionFrames[4];
 extern int shotCooldown;  // play frames before fire is obeyed again; not reset by a new game
 
 void LoadPlayerImages();

@@ -26,7 +26,6 @@ constexpr int SCREEN_CENTRE_X = 320;
 constexpr std::uint32_t RETURN_AFTER_MS = 5000;
 constexpr int BIG_EXPLOSION_FRAMES_AT_A_SPOT = 16;
 constexpr int BIG_EXPLOSION_SPREAD = 64;  // offsets of -32..+32 around the ship's corner
-constexpr int EFFECT_FRAME_TICKS = 4;
 constexpr std::uint32_t CLEAR_REMOVAL_TICKS = 8;  // one boss part goes every 8 frames
 
 // The boss fight is told by the marker in scrollX: the map loader takes no map wide enough for the
@@ -66,14 +65,7 @@ void DriveBigExplosion() {
     bigExplosion.x = ship.x + static_cast<float>(GetRandomUpTo(BIG_EXPLOSION_SPREAD) - BIG_EXPLOSION_SPREAD / 2);
     bigExplosion.y = ship.y + static_cast<float>(GetRandomUpTo(BIG_EXPLOSION_SPREAD) - BIG_EXPLOSION_SPREAD / 2);
   }
-  if (bigExplosion.life > 0) {
-    if (bigExplosion.frames != nullptr && bigExplosion.frameCount > 0) {
-      const std::uint32_t index =
-          frameCounter / EFFECT_FRAME_TICKS % static_cast<std::uint32_t>(bigExplosion.frameCount);
-      DrawImageAt(TruncateToInt(bigExplosion.x), TruncateToInt(bigExplosion.y), bigExplosion.frames[index], 1);
-    }
-    bigExplosion.life -= 1;
-  }
+  DrawAnimatedEffect(bigExplosion);
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "enemies.h"
 #include "entity.h"
 #include "kit/kit.h"
+#include "records.h"
 #include "speed.h"
 
 char stageMap[MAP_ROWS][1024];
@@ -21,6 +22,9 @@ int tileImages[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1
 static constexpr int CELL = 32;
 static constexpr int VISIBLE_COLUMNS = 21;  // 20 whole columns, or parts of 21
 static constexpr int SCROLL_START = -640;   // column 0 just beyond the right edge
+// 1 / CELL. A power of two is exact in binary, so multiplying by it loses nothing against dividing and
+// the truncated product is the cell's index.
+static constexpr double PER_CELL = 0.03125;
 
 // "map.dat読み込みエラー" in Shift-JIS.
 static const char MAP_LOAD_ERROR[] = "map.dat\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x83\x47\x83\x89\x81\x5b";
@@ -124,10 +128,10 @@ void SpawnEnemies() {
 
 // Whether one test point, in map pixels, lies in a solid cell. Outside the map counts as empty.
 static bool IsSolidAt(double mapX, double mapY) {
-  const double column = std::trunc(mapX * 0.03125);
-  const double row = std::trunc(mapY * 0.03125);
+  const double column = std::trunc(mapX * PER_CELL);
+  const double row = std::trunc(mapY * PER_CELL);
   if (!(column >= 0.0 && column < mapColumns && row >= 0.0 && row < MAP_ROWS)) return false;
-  return IsSolid(stageMap[static_cast<int>(row)][static_cast<int>(column)]);
+  return IsSolid(stageMap[TruncateToInt(row)][TruncateToInt(column)]);
 }
 
 int HitsScenery() {

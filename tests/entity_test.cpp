@@ -10,17 +10,6 @@ namespace {
 
 using EntityTest = GameTest;
 
-Entity Record(float x, float y, int width, int height, int hitWidth, int hitHeight) {
-  Entity e{};
-  e.x = x;
-  e.y = y;
-  e.width = width;
-  e.height = height;
-  e.hitWidth = hitWidth;
-  e.hitHeight = hitHeight;
-  return e;
-}
-
 TEST_F(EntityTest, HitBoxesTruncateTowardZero) {
   struct Case {
     const char* what;
@@ -28,17 +17,17 @@ TEST_F(EntityTest, HitBoxesTruncateTowardZero) {
     HitBox box;
   };
   const Case cases[] = {
-      {"ship", Record(100.0f, 200.0f, 64, 64, 1, 1), {131, 231, 132, 232}},
-      {"shot", Record(44.0f, 10.0f, 64, 32, 48, 12), {52, 20, 100, 32}},
-      {"enemy", Record(100.0f, 50.0f, 64, 64, 64, 64), {100, 50, 164, 114}},
-      {"boss", Record(452.0f, 152.0f, 96, 96, 48, 48), {476, 176, 524, 224}},
-      {"boss part", Record(10.0f, 20.0f, 24, 24, 18, 18), {13, 23, 31, 41}},
-      {"bullet", Record(0.0f, 0.0f, 12, 12, 8, 8), {2, 2, 10, 10}},
+      {"ship", Shaped(SHAPE_SHIP, 100.0f, 200.0f), {131, 231, 132, 232}},
+      {"shot", Shaped(SHAPE_SHOT, 44.0f, 10.0f), {52, 20, 100, 32}},
+      {"enemy", Shaped(SHAPE_ENEMY, 100.0f, 50.0f), {100, 50, 164, 114}},
+      {"boss", Shaped(SHAPE_BOSS, 452.0f, 152.0f), {476, 176, 524, 224}},
+      {"boss part", Shaped(SHAPE_BOSS_PART, 10.0f, 20.0f), {13, 23, 31, 41}},
+      {"bullet", Shaped(SHAPE_BULLET, 0.0f, 0.0f), {2, 2, 10, 10}},
       // Negative positions: each bound truncates toward zero, so the box can lose a pixel.
-      {"enemy at -10.5", Record(-10.5f, -10.5f, 64, 64, 64, 64), {-10, -10, 53, 53}},
-      {"enemy at -100.5", Record(-100.5f, 0.0f, 64, 64, 64, 64), {-100, 0, -36, 64}},
-      {"enemy at 350.5", Record(350.5f, 0.75f, 64, 64, 64, 64), {350, 0, 414, 64}},
-      {"ship at -31.5", Record(-31.5f, 0.0f, 64, 64, 1, 1), {0, 31, 0, 32}},
+      {"enemy at -10.5", Shaped(SHAPE_ENEMY, -10.5f, -10.5f), {-10, -10, 53, 53}},
+      {"enemy at -100.5", Shaped(SHAPE_ENEMY, -100.5f, 0.0f), {-100, 0, -36, 64}},
+      {"enemy at 350.5", Shaped(SHAPE_ENEMY, 350.5f, 0.75f), {350, 0, 414, 64}},
+      {"ship at -31.5", Shaped(SHAPE_SHIP, -31.5f, 0.0f), {0, 31, 0, 32}},
   };
   for (const Case& c : cases) {
     const HitBox b = HitBoxOf(c.e);
@@ -61,9 +50,8 @@ TEST_F(EntityTest, SharedEdgesDoNotTouch) {
   };
   for (const Case& c : cases) {
     PlaceEnemy(0, 100.0f, 100.0f);
-    Entity shot = Record(c.shotX, c.shotY, 64, 32, 48, 12);
+    Entity shot = Shaped(SHAPE_SHOT, c.shotX, c.shotY);
     shot.life = 1;
-    shot.hitKind = HIT_NEVER;
     explosion.life = 0;
     EXPECT_EQ(c.touches, CollideEntities(shot, enemies[0])) << c.shotX << ", " << c.shotY;
     EXPECT_EQ(c.touches ? 0 : 1, enemies[0].life);
@@ -108,13 +96,10 @@ TEST_F(EntityTest, OneShotOverTwoEnemiesInOneFrameShowsTheLaterExplosion) {
   PlaceEnemy(5, 110.0f, 100.0f);
   ship.x = 500.0f;
   ship.y = 400.0f;
-  ship.width = ship.height = 64;
-  ship.hitWidth = ship.hitHeight = 1;
-  ship.hitKind = HIT_NEVER;
+  ApplyShape(ship, SHAPE_SHIP);
   for (int j = 0; j < SHOT_SLOTS; ++j) {
-    shots[j] = Record(100.0f, 110.0f, 64, 32, 48, 12);
+    shots[j] = Shaped(SHAPE_SHOT, 100.0f, 110.0f);
     shots[j].life = 1;
-    shots[j].hitKind = HIT_NEVER;
   }
   EXPECT_EQ(0, CheckCollisions());
   EXPECT_EQ(0, enemies[2].life);
@@ -124,11 +109,9 @@ TEST_F(EntityTest, OneShotOverTwoEnemiesInOneFrameShowsTheLaterExplosion) {
 
 TEST_F(EntityTest, BossLosesOneLifePerTouchWithFlashesThenExplodes) {
   PlaceBoss(452.0f, 152.0f);
-  ship = Record(0.0f, 0.0f, 64, 64, 1, 1);
-  ship.hitKind = HIT_NEVER;
+  ship = Shaped(SHAPE_SHIP, 0.0f, 0.0f);
   for (int j = 0; j < SHOT_SLOTS; ++j) {
-    shots[j] = Record(440.0f, 180.0f, 64, 32, 48, 12);
-    shots[j].hitKind = HIT_NEVER;
+    shots[j] = Shaped(SHAPE_SHOT, 440.0f, 180.0f);
   }
   shots[0].life = 1;
   for (int expectedLife = 19; expectedLife >= 2; --expectedLife) {
@@ -161,13 +144,11 @@ TEST_F(EntityTest, BossLosesOneLifePerTouchWithFlashesThenExplodes) {
 }
 
 TEST_F(EntityTest, ShipTouchEndsThePassAtOnce) {
-  ship = Record(100.0f, 200.0f, 64, 64, 1, 1);
-  ship.hitKind = HIT_NEVER;
+  ship = Shaped(SHAPE_SHIP, 100.0f, 200.0f);
   PlaceEnemy(4, 131.0f - 63.0f, 231.0f - 63.0f);  // its last pixel is the ship's hit pixel
   PlaceEnemy(6, 100.0f, 200.0f);                  // would touch too, but is never tested
-  shots[0] = Record(100.0f - 8.0f, 231.0f - 63.0f - 10.0f, 64, 32, 48, 12);
+  shots[0] = Shaped(SHAPE_SHOT, 100.0f - 8.0f, 231.0f - 63.0f - 10.0f);
   shots[0].life = 1;
-  shots[0].hitKind = HIT_NEVER;
   EXPECT_EQ(1, CheckCollisions());
   EXPECT_EQ(0, enemies[4].life);
   EXPECT_EQ(68.0f, explosion.x);
@@ -177,9 +158,8 @@ TEST_F(EntityTest, ShipTouchEndsThePassAtOnce) {
   std::memset(enemies, 0, sizeof enemies);
   explosion.life = 0;
   Entity& part = enemies[1];
-  part = Record(100.0f + 31.0f - 3.0f, 200.0f + 31.0f - 3.0f, 24, 24, 18, 18);
+  part = Shaped(SHAPE_BOSS_PART, 100.0f + 31.0f - 3.0f, 200.0f + 31.0f - 3.0f);
   part.life = 1;
-  part.hitKind = HIT_NEVER;
   EXPECT_EQ(1, CheckCollisions());
   EXPECT_EQ(1, part.life);
   EXPECT_EQ(0, explosion.life);

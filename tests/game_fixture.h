@@ -9,6 +9,7 @@
 #include "game/entity.h"
 #include "game/main.h"
 #include "game/player.h"
+#include "game/records.h"
 #include "game/scenes.h"
 #include "game/speed.h"
 #include "game/stagemap.h"
@@ -30,33 +31,25 @@ inline void ResetGameState() {
   scrollStep = 2;
 }
 
-// An enemy as the spawner makes it: 64 x 64, hit box the whole sprite, removed by a touch.
-inline void PlaceEnemy(int slot, float x, float y) {
-  Entity& e = enemies[slot];
-  e = Entity{};
+// A record of the given shape at (x, y), free (life 0), every other field zero.
+inline Entity Shaped(ShapeId shape, float x, float y) {
+  Entity e{};
+  ApplyShape(e, shape);
   e.x = x;
   e.y = y;
-  e.frames = enemyFrames;
-  e.life = 1;
-  e.width = 64;
-  e.height = 64;
-  e.hitWidth = 64;
-  e.hitHeight = 64;
-  e.hitKind = HIT_REMOVE;
+  return e;
+}
+
+// An enemy as the spawner makes it, with the first kind's frames.
+inline void PlaceEnemy(int slot, float x, float y) {
+  enemies[slot] = Shaped(SHAPE_ENEMY, x, y);
+  enemies[slot].life = 1;
 }
 
 // The boss as its set-up leaves it in slot 0.
 inline void PlaceBoss(float x, float y, int life = 20) {
-  Entity& e = enemies[0];
-  e = Entity{};
-  e.x = x;
-  e.y = y;
-  e.life = life;
-  e.width = 96;
-  e.height = 96;
-  e.hitWidth = 48;
-  e.hitHeight = 48;
-  e.hitKind = HIT_LOSE_LIFE;
+  enemies[0] = Shaped(SHAPE_BOSS, x, y);
+  enemies[0].life = life;
 }
 
 class GameTest : public ::testing::Test {

@@ -12,10 +12,10 @@
 
 #include "game/entity.h"
 #include "game/main.h"
+#include "game/records.h"
 #include "game/speed.h"
 
-// Every entity table zeroed, speed of code n = n (not Half Mode), the ship a 64 x 64 sprite with a
-// 1 x 1 hit box.
+// Every entity table zeroed, speed of code n = n (not Half Mode), the ship in its shape.
 class StageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -23,10 +23,7 @@ class StageTest : public ::testing::Test {
     std::memset(static_cast<void*>(enemies), 0, sizeof enemies);
     std::memset(static_cast<void*>(bullets), 0, sizeof bullets);
     SetSpeeds(1.0f);
-    ship.width = 64;
-    ship.height = 64;
-    ship.hitWidth = 1;
-    ship.hitHeight = 1;
+    ApplyShape(ship, SHAPE_SHIP);
     frameCounter = 0;
   }
   // Speed of code n = n * factor; a factor of 0.6 or less is Half Mode.

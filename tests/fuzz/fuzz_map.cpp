@@ -7,6 +7,7 @@
 #include "input_file.h"
 #include "game/enemies.h"
 #include "game/entity.h"
+#include "game/records.h"
 #include "game/stagemap.h"
 
 static void Check(bool holds) {
@@ -30,10 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A few frames at each end of the scroll and in the middle, with the ship at both screen edges.
   InitEnemyTables();
-  ship.width = 64;
-  ship.height = 64;
-  ship.hitWidth = 1;
-  ship.hitHeight = 1;
+  ApplyShape(ship, SHAPE_SHIP);
   const int starts[] = {-640, columns * 16 - 64, columns * 32 - 64};
   for (int start : starts) {
     scrollX = start;

@@ -8,6 +8,7 @@
 #include "input_file.h"
 #include "game/enemies.h"
 #include "game/entity.h"
+#include "game/records.h"
 #include "game/speed.h"
 
 static void Check(bool holds) {
