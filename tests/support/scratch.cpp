@@ -1,0 +1,52 @@
+// scratch.cpp - scratch folders made by mkdtemp and removed only by the object that made them.
+#include "tests/support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace test_support {
+
+ScratchDir::ScratchDir(const std::string& tag) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string root = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  std::string pattern = root + "/shooter-" + tag + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    std::perror(("mkdtemp " + pattern).c_str());
+    std::abort();
+  }
+  path_ = buffer.data();
+}
+
+ScratchDir::~ScratchDir() {
+  if (keepOnFailure && ::testing::Test::HasFailure()) {
+    std::fprintf(stderr, "kept for a look: %s\n", path_.c_str());
+    return;
+  }
+  std::error_code ignored;  // symbolic links inside are removed, never followed
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+  const std::string full = File(name);
+  std::ofstream out(full, std::ios::binary);
+  out << bytes;
+  if (!out) ADD_FAILURE() << "cannot write " << full;
+  return full;
+}
+
+std::string ScratchDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+  return Write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+std::filesystem::path SourceMedia() { return std::filesystem::path(SHOOTER_SOURCE_DIR) / "C_MEDIA"; }
+
+}  // namespace test_support
