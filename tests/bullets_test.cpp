@@ -1,5 +1,6 @@
 // bullets_test.cpp - aiming, the table's slots, and where bullets are retired.
 #include <cmath>
+#include <cstring>
 
 #include "game/boss.h"
 #include "game/bullets.h"

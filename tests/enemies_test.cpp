@@ -1,6 +1,7 @@
 // enemies_test.cpp - pattern step timing, homing, speed codes, the off-screen bounds and the reset.
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "game/enemies.h"

@@ -1,4 +1,5 @@
 // map_loader_test.cpp - map.dat as bytes in, the map table and the result out.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ class MapLoaderTest : public ::testing::Test {
     mapColumns = -1;
   }
   int Load(const std::string& bytes) { return LoadStageMap(dir.Write("map.dat", bytes).c_str(), dir.Missing().c_str()); }
-  TempDir dir;
+  test_support::ScratchDir dir{"stage"};
 };
 
 TEST_F(MapLoaderTest, ReadsTheCountAndFifteenRows) {

@@ -1,5 +1,6 @@
 // pattern_loader_test.cpp - zako01.pat as bytes in, the pattern tables and the result out.
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ class PatternLoaderTest : public ::testing::Test {
   int Load(const std::string& bytes) {
     return LoadEnemyPatterns(dir.Write("zako01.pat", bytes).c_str(), dir.Missing().c_str());
   }
-  TempDir dir;
+  test_support::ScratchDir dir{"stage"};
 };
 
 TEST_F(PatternLoaderTest, ReadsCountsAndStepLines) {

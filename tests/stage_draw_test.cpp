@@ -1,6 +1,7 @@
 // stage_draw_test.cpp - what the stage draws, with the kit started headless and pictures of our own.
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,7 +56,7 @@ std::vector<std::pair<int, int>> Runs(int y, std::uint32_t colour) {
 
 class StageDrawTest : public KitGameTest {
  protected:
-  TempDir dir;
+  test_support::ScratchDir dir{"stage"};
 };
 
 TEST_F(StageDrawTest, TheMapIsDrawnAt32cMinusScrollX) {
@@ -113,9 +114,8 @@ class BossImageTest : public StageDrawTest {
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     cwd = here;
-    const std::string media = dir.Write("probe", "");
-    const std::string root = media.substr(0, media.size() - 6);
-    ASSERT_EQ(std::system(("mkdir -p '" + root + "/C_MEDIA'").c_str()), 0);
+    const std::string root = dir.Path().string();
+    ASSERT_TRUE(std::filesystem::create_directory(dir.Path() / "C_MEDIA"));
     // Body red, the part's square beside it green, a blue pixel just below the part, which no
     // image shows; the bullet's left frame yellow, its right white.
     WriteBmp(root + "/C_MEDIA/PEN.bmp", Boxes(128, 96, {{{0, 0, 96, 96}, RED}, {{96, 0, 24, 24}, GREEN},
