@@ -1,6 +1,8 @@
 // entity_test.cpp - hit boxes, the touch test with its hit kinds, the collision pass and the effects' counts.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/entity.h"
 #include "game/player.h"
 #include "game/speed.h"

@@ -1,9 +1,7 @@
-// game_fixture.h - puts the game's global tables back to their program-start state between tests.
+// game_fixture.h - game tests start and end with every game global as at program start.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "game/enemies.h"
 #include "game/entity.h"
@@ -13,23 +11,7 @@
 #include "game/scenes.h"
 #include "game/speed.h"
 #include "game/stagemap.h"
-
-inline void ResetGameState() {
-  std::memset(playerRecords, 0, sizeof playerRecords);
-  std::memset(enemies, 0, sizeof enemies);
-  std::memset(bullets, 0, sizeof bullets);
-  explosion = Entity{};
-  hitFlash = Entity{};
-  bigExplosion = Entity{};
-  std::memset(speedTable, 0, sizeof speedTable);
-  currentScene = SCENE_TITLE;
-  frameCounter = 0;
-  sceneSwitchTime = 0;
-  shotCooldown = 0;
-  scrollX = 0;
-  mapColumns = 0;
-  scrollStep = 2;
-}
+#include "tests/support/game_state.h"
 
 // A record of the given shape at (x, y), free (life 0), every other field zero.
 inline Entity Shaped(ShapeId shape, float x, float y) {
@@ -54,8 +36,8 @@ inline void PlaceBoss(float x, float y, int life = 20) {
 
 class GameTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetGameState(); }
-  void TearDown() override { ResetGameState(); }
+  void SetUp() override { test_support::ResetGameState(); }
+  void TearDown() override { test_support::ResetGameState(); }
 };
 
 // ---------------------------------------------------------------------------------------------
