@@ -216,9 +216,9 @@ TEST_F(EffectDrawTest, TheFlashMultipliesByMagentaOverTheStruckRectangle) {
   EXPECT_EQ(0x00ff00u, kit_testing::BackBufferPixel(95, 20) & 0xffffff);  // 95.5 truncated: excluded
   EXPECT_EQ(0xffffffu, kit_testing::BackBufferPixel(10, 9) & 0xffffff);
   EXPECT_EQ(0xffffffu, kit_testing::BackBufferPixel(10, 30) & 0xffffff);
-  // The blend is switched off again: later drawing is plain.
-  DrawRectangle(0, 50, 10, 60, MakeColorCode(0, 0, 255), 1);
-  EXPECT_EQ(0x0000ffu, kit_testing::BackBufferPixel(5, 55) & 0xffffff);
+  // The blend is switched off again: blue drawn over green stays blue (multiplied it would be black).
+  DrawRectangle(150, 50, 160, 60, MakeColorCode(0, 0, 255), 1);
+  EXPECT_EQ(0x0000ffu, kit_testing::BackBufferPixel(155, 55) & 0xffffff);
 }
 
 }  // namespace
