@@ -2,38 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/shooter-files-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string full = path_ + "/" + name;
-    std::FILE* f = std::fopen(full.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return full;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test_support::ScratchDir;
 
 struct Line {
   int result;
@@ -78,7 +58,7 @@ TEST(LineReader, RulesTable) {
       {"two-byte buffer", "ab\r\n", 2, {{1, "a"}, {1, "b"}, {1, "\r"}, {1, "\n"}}},
       {"one-byte buffer reads nothing", "ab", 1, {}},
   };
-  TempDir dir;
+  ScratchDir dir{"files"};
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("lines.dat", c.bytes);
@@ -106,12 +86,12 @@ TEST(LineReader, RulesTable) {
 }
 
 TEST(LineReader, BackslashPathsAndBadHandles) {
-  TempDir dir;
-  ASSERT_EQ(mkdir((dir.path() + "/C_MEDIA").c_str(), 0755), 0);
+  ScratchDir dir{"files"};
+  ASSERT_EQ(mkdir((dir.Path().string() + "/C_MEDIA").c_str(), 0755), 0);
   dir.Write("C_MEDIA/map.dat", "row\r\n");
   EXPECT_EQ(kit::ResolvePath("C_MEDIA\\map.dat"), "C_MEDIA/map.dat");
 
-  const int file = OpenReadFile((dir.path() + "\\C_MEDIA\\map.dat").c_str());
+  const int file = OpenReadFile((dir.Path().string() + "\\C_MEDIA\\map.dat").c_str());
   ASSERT_NE(file, 0);
   char buffer[16];
   EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, file), 3);
@@ -119,8 +99,8 @@ TEST(LineReader, BackslashPathsAndBadHandles) {
   CloseReadFile(file);
   EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, file), -1) << "a closed handle";
 
-  EXPECT_EQ(OpenReadFile((dir.path() + "\\C_MEDIA\\MAP.dat").c_str()), 0) << "case is kept";
-  EXPECT_EQ(OpenReadFile(dir.path().c_str()), 0) << "a directory";
+  EXPECT_EQ(OpenReadFile((dir.Path().string() + "\\C_MEDIA\\MAP.dat").c_str()), 0) << "case is kept";
+  EXPECT_EQ(OpenReadFile(dir.Path().string().c_str()), 0) << "a directory";
   EXPECT_EQ(OpenReadFile(nullptr), 0);
   for (int bad : {0, -1, 17, 1000}) {
     EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, bad), -1);
@@ -129,7 +109,7 @@ TEST(LineReader, BackslashPathsAndBadHandles) {
 }
 
 TEST(LineReader, TableOfOpenFilesIsBounded) {
-  TempDir dir;
+  ScratchDir dir{"files"};
   const std::string path = dir.Write("a.dat", "x");
   std::vector<int> handles;
   for (int i = 0; i < 16; ++i) {
@@ -145,14 +125,14 @@ TEST(LineReader, TableOfOpenFilesIsBounded) {
 }
 
 TEST(WholeFile, ReadsAndRefusesOversize) {
-  TempDir dir;
+  ScratchDir dir{"files"};
   const std::string path = dir.Write("b.bin", "\x01\x02\x03"s);
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(kit::ReadWholeFile(path.c_str(), bytes));
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_FALSE(kit::ReadWholeFile(path.c_str(), bytes, 2));
   EXPECT_TRUE(bytes.empty());
-  EXPECT_FALSE(kit::ReadWholeFile((dir.path() + "/missing").c_str(), bytes));
+  EXPECT_FALSE(kit::ReadWholeFile((dir.Path().string() + "/missing").c_str(), bytes));
 }
 
 }  // namespace
