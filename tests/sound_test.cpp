@@ -7,6 +7,7 @@
 #include "kit/sound_internal.h"
 #include "kit/testing.h"
 #include "tests/sound_fixtures.h"
+#include "tests/support/scratch.h"
 
 #include <unistd.h>
 
@@ -353,37 +354,7 @@ TEST(SoundDecodeDeathTest, ExitWhileDecodingInTheBackground) {
 
 // ---- through the kit ----------------------------------------------------------------------------
 
-// A scratch folder that is also the working directory, so that this test's AppLog.txt is its own
-// (ctest runs other tests at the same time in the same place).
-class ScratchDir {
- public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/shooter-sound-XXXXXX";
-    path_ = mkdtemp(tmpl);
-    char here[4096];
-    if (getcwd(here, sizeof here)) previous_ = here;
-    if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path_;
-  }
-  ~ScratchDir() {
-    if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << previous_;
-    std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::string Write(const char* name, const Bytes& bytes) const {
-    const std::string path = path_ + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    return path;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string previous_;
-};
-
+// Each test runs in a scratch folder of its own (test_main), so the AppLog.txt read here is this test's.
 std::string ReadLog() {
   std::ifstream in("AppLog.txt");
   std::stringstream text;
@@ -392,8 +363,8 @@ std::string ReadLog() {
 }
 
 TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
-  ScratchDir scratch;
-  const std::string& dir = scratch.path();
+  test_support::ScratchDir scratch{"sound"};
+  const std::string dir = scratch.Path().string();
   // Names that lie about the format: only the bytes count.
   scratch.Write("music.wav", Fixture("mp3 stereo 44k"));
   scratch.Write("effect.mp3", Fixture("wav stereo 44k"));
@@ -456,7 +427,6 @@ TEST(SoundKit, RunsWithAnOpenDevice) {
 
 // A machine whose audio cannot start still loads and plays, silently.
 TEST(SoundKit, NoAudioDriverMeansSilence) {
-  ScratchDir scratch;
   kit_testing::Reset();
   const char* saved = std::getenv("SDL_AUDIODRIVER");
   const std::string driver = saved ? saved : "";
