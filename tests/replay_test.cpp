@@ -10,49 +10,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch.h"
+#include "tests/support/trace.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Frame {
-  unsigned frame;
-  std::uint32_t ms;
-  int scene;
-  double shipX, shipY;
-  std::vector<double> shotX;  // live shots in slot order
-};
-
-std::vector<Frame> ReadTrace(const fs::path& file) {
-  static const std::regex head(R"re("frame":(\d+),"ms":(\d+),"scene":(\d+),"ship":\[([^,\]]+),([^\]]+)\])re");
-  static const std::regex shotsField(R"re("shots":\[(.*?)\],"explosion")re");
-  static const std::regex shot(R"re(\[(\d+),([^,\]]+),([^\]]+)\])re");
-  std::vector<Frame> frames;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (!std::regex_search(line, m, head)) continue;
-    Frame f{static_cast<unsigned>(std::stoul(m[1])), static_cast<std::uint32_t>(std::stoul(m[2])), std::stoi(m[3]),
-            std::stod(m[4]), std::stod(m[5]), {}};
-    if (std::regex_search(line, m, shotsField)) {
-      const std::string list = m[1];
-      for (std::sregex_iterator it(list.begin(), list.end(), shot), end; it != end; ++it) {
-        f.shotX.push_back(std::stod((*it)[2]));
-      }
-    }
-    frames.push_back(f);
-  }
-  return frames;
-}
+using test_support::Frame;
+using test_support::ReadTrace;
+using test_support::ScratchDir;
 
 TEST(GameReplay, FromTheTitleIntoPlayFlyingAndFiring) {
-  char pattern[] = "/tmp/shooter-replay-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const fs::path dir = pattern;
+  const ScratchDir scratch{"replay"};
+  const fs::path& dir = scratch.Path();
   fs::create_directory(dir / "C_MEDIA");
   {
     // An empty map, wide enough that the boss does not come within the replay.
@@ -100,16 +75,14 @@ TEST(GameReplay, FromTheTitleIntoPlayFlyingAndFiring) {
     if (f.ms < 1500 || before.ms >= 2200) {
       EXPECT_EQ(0.0, dy) << "frame " << f.frame;
     }
-    for (double x : f.shotX) {
+    for (const test_support::Entry& shot : f.shots) {
       // A fresh shot has moved once from the ship's nose.
-      if (std::abs(x - (f.shipX + 48.0 + 2.5 * shipStep)) < 1e-3) firedAt.push_back(f.frame);
+      if (std::abs(shot.x - (f.shipX + 48.0 + 2.5 * shipStep)) < 1e-3) firedAt.push_back(f.frame);
     }
   }
   ASSERT_GE(firedAt.size(), 3u);
   for (size_t k = 1; k < firedAt.size(); ++k) EXPECT_EQ(20u, firedAt[k] - firedAt[k - 1]);
   EXPECT_LE(trace.back().ms, 2500u + 17u);  // Escape ended the loop at its next test
-
-  fs::remove_all(dir);
 }
 
 struct ReplayRun {
@@ -119,11 +92,6 @@ struct ReplayRun {
 
 class ReplayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/shooter-replay-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   std::string WriteScript(const std::string& text) {
     const std::string path = dir_ + "/script.txt";
@@ -131,8 +99,8 @@ class ReplayTest : public ::testing::Test {
     return path;
   }
 
-  // Runs shooter-replay with the given arguments, by default in the repository root (where C_MEDIA is).
-  ReplayRun Replay(const std::string& arguments, const std::string& workDir = SHOOTER_SOURCE_DIR) {
+  // Runs shooter-replay with the given arguments, by default in the test's own folder (C_MEDIA linked in).
+  ReplayRun Replay(const std::string& arguments, const std::string& workDir = ".") {
     const std::string command = "cd '" + workDir + "' && '" + SHOOTER_BINARY_DIR +
                                 "/tools/replay/shooter-replay' " + arguments + " 2>'" + dir_ + "/stderr.txt'";
     const int raw = std::system(command.c_str());
@@ -142,34 +110,15 @@ class ReplayTest : public ::testing::Test {
     return run;
   }
 
-  std::string dir_;
+  const ScratchDir scratch_{"replay"};
+  const std::string dir_ = scratch_.Path().string();
 };
-
-struct TraceLine {
-  unsigned frame = 0, ms = 0;
-  int scene = 0;
-  std::string json;
-};
-
-std::vector<TraceLine> ReadTraceLines(const std::string& path) {
-  std::vector<TraceLine> lines;
-  std::ifstream in(path);
-  std::string text;
-  while (std::getline(in, text)) {
-    TraceLine line;
-    line.json = text;
-    if (std::sscanf(text.c_str(), "{\"frame\":%u,\"ms\":%u,\"scene\":%d", &line.frame, &line.ms, &line.scene) != 3)
-      ADD_FAILURE() << "not a trace line: " << text;
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 TEST_F(ReplayTest, FramesAndRefreshRate) {
   const std::string trace = dir_ + "/trace.jsonl";
   const ReplayRun run = Replay("--input '" + WriteScript("0 -\n1100 space\n1200 -\n") + "' --hz 30 --frames 6 --trace '" +
                                trace + "'");
-  const std::vector<TraceLine> lines = ReadTraceLines(trace);
+  const std::vector<Frame> lines = ReadTrace(trace);
   EXPECT_EQ(run.status, 0) << run.errors;
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.back().frame, 5u) << "six frames of the loop: 0 to 5";
@@ -193,15 +142,15 @@ TEST_F(ReplayTest, MissingMapShowsTheErrorAndExitsWithOne) {
   namespace fs = std::filesystem;
   const std::string work = dir_ + "/work";
   fs::create_directories(work);
-  fs::copy(std::string(SHOOTER_SOURCE_DIR) + "/C_MEDIA", work + "/C_MEDIA");
+  fs::copy(test_support::SourceMedia(), work + "/C_MEDIA");
   fs::remove(work + "/C_MEDIA/map.dat");
   const std::string trace = dir_ + "/trace.jsonl";
   const ReplayRun run = Replay("--input '" + WriteScript("0 -\n") + "' --trace '" + trace + "'", work);
-  const std::vector<TraceLine> lines = ReadTraceLines(trace);
+  const std::vector<Frame> lines = ReadTrace(trace);
   EXPECT_EQ(run.status, 1);
   ASSERT_FALSE(lines.empty()) << "the error text was presented";
-  EXPECT_NE(lines.back().json.find("map.dat\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF"), std::string::npos)
-      << lines.back().json;
+  EXPECT_NE(lines.back().text.find("map.dat\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF"), std::string::npos)
+      << lines.back().line;
 }
 
 TEST_F(ReplayTest, MalformedScriptsAreRefusedNamingTheLine) {
