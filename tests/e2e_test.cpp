@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,187 +16,16 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/scratch.h"
+#include "tests/support/trace.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// ---- a small JSON reader, enough for the trace's lines ------------------------------------------
-
-struct Json {
-  enum Kind { Null, Number, String, Array, Object } kind = Null;
-  double number = 0;
-  std::string text;
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> fields;
-
-  const Json& operator[](const std::string& name) const {
-    static const Json none;
-    for (const auto& f : fields)
-      if (f.first == name) return f.second;
-    return none;
-  }
-};
-
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& s) : s_(s) {}
-
-  bool Read(Json& out) {
-    const bool ok = Value(out);
-    Space();
-    return ok && pos_ == s_.size();
-  }
-
- private:
-  void Space() {
-    while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-  }
-  bool Eat(char c) {
-    Space();
-    if (pos_ < s_.size() && s_[pos_] == c) return ++pos_, true;
-    return false;
-  }
-  bool Str(std::string& out) {
-    if (!Eat('"')) return false;
-    while (pos_ < s_.size() && s_[pos_] != '"') {
-      char c = s_[pos_++];
-      if (c == '\\' && pos_ < s_.size()) {
-        c = s_[pos_++];
-        if (c == 'u' && pos_ + 4 <= s_.size()) {
-          const unsigned code = static_cast<unsigned>(std::stoul(s_.substr(pos_, 4), nullptr, 16));
-          pos_ += 4;
-          if (code < 0x80) {
-            out += static_cast<char>(code);
-          } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-          } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-          }
-          continue;
-        }
-        if (c == 'n') c = '\n';
-        if (c == 't') c = '\t';
-      }
-      out += c;
-    }
-    return Eat('"');
-  }
-  bool Value(Json& v) {
-    Space();
-    if (pos_ >= s_.size()) return false;
-    const char c = s_[pos_];
-    if (c == '{') {
-      ++pos_;
-      v.kind = Json::Object;
-      if (Eat('}')) return true;
-      do {
-        std::string name;
-        Json item;
-        if (!Str(name) || !Eat(':') || !Value(item)) return false;
-        v.fields.emplace_back(std::move(name), std::move(item));
-      } while (Eat(','));
-      return Eat('}');
-    }
-    if (c == '[') {
-      ++pos_;
-      v.kind = Json::Array;
-      if (Eat(']')) return true;
-      do {
-        Json item;
-        if (!Value(item)) return false;
-        v.items.push_back(std::move(item));
-      } while (Eat(','));
-      return Eat(']');
-    }
-    if (c == '"') {
-      v.kind = Json::String;
-      return Str(v.text);
-    }
-    if (s_.compare(pos_, 4, "null") == 0) {
-      pos_ += 4;
-      return true;
-    }
-    std::size_t used = 0;
-    try {
-      v.number = std::stod(s_.substr(pos_, 40), &used);
-    } catch (...) {
-      return false;
-    }
-    v.kind = Json::Number;
-    pos_ += used;
-    return used > 0;
-  }
-
-  const std::string& s_;
-  std::size_t pos_ = 0;
-};
-
-// ---- the trace -----------------------------------------------------------------------------------
-
-struct Entry {
-  int slot;
-  double x, y;
-};
-
-struct Frame {
-  std::uint32_t frame = 0, ms = 0;
-  int scene = 0;
-  double shipX = 0, shipY = 0;
-  int scrollX = 0, bossLife = 0, explosion = 0, hitFlash = 0;
-  std::vector<Entry> enemies, bullets, shots;
-  std::string text;
-
-  const Entry* Enemy(int slot) const {
-    for (const Entry& e : enemies)
-      if (e.slot == slot) return &e;
-    return nullptr;
-  }
-  int Parts() const {  // live boss parts
-    int n = 0;
-    for (const Entry& e : enemies) n += e.slot >= 1 && e.slot <= 24;
-    return n;
-  }
-};
-
-std::vector<Entry> Entries(const Json& list) {
-  std::vector<Entry> out;
-  for (const Json& e : list.items) out.push_back({static_cast<int>(e.items.at(0).number), e.items.at(1).number,
-                                                  e.items.at(2).number});
-  return out;
-}
-
-std::vector<Frame> ReadTrace(const fs::path& file) {
-  std::vector<Frame> frames;
-  std::ifstream in(file);
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    Json j;
-    if (!JsonReader(line).Read(j) || j.kind != Json::Object) {
-      ADD_FAILURE() << file << ":" << number << ": not a JSON object: " << line;
-      continue;
-    }
-    Frame f;
-    f.frame = static_cast<std::uint32_t>(j["frame"].number);
-    f.ms = static_cast<std::uint32_t>(j["ms"].number);
-    f.scene = static_cast<int>(j["scene"].number);
-    f.shipX = j["ship"].items.at(0).number;
-    f.shipY = j["ship"].items.at(1).number;
-    f.scrollX = static_cast<int>(j["scrollX"].number);
-    f.bossLife = static_cast<int>(j["bossLife"].number);
-    f.enemies = Entries(j["enemies"]);
-    f.bullets = Entries(j["bullets"]);
-    f.shots = Entries(j["shots"]);
-    f.explosion = static_cast<int>(j["explosion"].number);
-    f.hitFlash = static_cast<int>(j["hitFlash"].number);
-    f.text = j["text"].text;
-    frames.push_back(std::move(f));
-  }
-  return frames;
-}
+using test_support::Entry;
+using test_support::Frame;
+using test_support::ReadTrace;
 
 // ---- stages and runs -----------------------------------------------------------------------------
 
@@ -259,16 +87,9 @@ const char kStartGame[] = "0 -\n600 space\n620 -\n";
 class ReplayDir {
  public:
   ReplayDir() {
-    char pattern[] = "/tmp/shooter-e2e-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    dir_ = pattern;
+    scratch_.keepOnFailure = true;  // to look at when a test failed
     fs::create_directory(dir_ / "C_MEDIA");
   }
-  ~ReplayDir() {
-    if (!::testing::Test::HasFailure()) fs::remove_all(dir_);  // kept to look at when a test failed
-  }
-  ReplayDir(const ReplayDir&) = delete;
-  ReplayDir& operator=(const ReplayDir&) = delete;
 
   // The stage and patterns given; the real pictures and sounds beside them when the checkout has them
   // (without them the game runs on with invalid handles, which is as good for the trace).
@@ -296,7 +117,7 @@ class ReplayDir {
 
  private:
   bool LinkRealMedia(bool stageToo) {
-    const fs::path real = fs::path(SHOOTER_SOURCE_DIR) / "C_MEDIA";
+    const fs::path real = test_support::SourceMedia();
     if (!fs::is_directory(real) || !fs::exists(real / "map.dat")) return false;
     for (const auto& file : fs::directory_iterator(real)) {
       const std::string name = file.path().filename().string();
@@ -305,7 +126,8 @@ class ReplayDir {
     }
     return true;
   }
-  fs::path dir_;
+  test_support::ScratchDir scratch_{"e2e"};
+  const fs::path& dir_ = scratch_.Path();
 };
 
 // The speed of code n after a calibration that measured totalMs over 30 presents.
@@ -631,7 +453,7 @@ TEST(EndToEnd, HalfModeAtThirtyHertz) {
 TEST(EndToEnd, RealStageScrollsSpawnsAndEndsForAReason) {
   ReplayDir run;
   if (!run.UseRealMedia()) GTEST_SKIP() << "no C_MEDIA in the checkout";
-  const Stage stage = Stage::Read(fs::path(SHOOTER_SOURCE_DIR) / "C_MEDIA" / "map.dat");
+  const Stage stage = Stage::Read(test_support::SourceMedia() / "map.dat");
   ASSERT_EQ(kRows, static_cast<int>(stage.rows.size()));
   // Firing straight ahead from the start position until the game ends one way or the other.
   ASSERT_EQ(0, run.Run(std::string(kStartGame) + "700 space\n300000 close\n"));
