@@ -1,7 +1,5 @@
 // image_test.cpp - image decoding, handles, splitting, deriving and drawing, checked by pixels.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "tests/image_files.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -384,14 +383,8 @@ namespace {
 
 class KitImages : public ::testing::Test {
  protected:
-  // Each test runs in a folder of its own, so AppLog.txt is its alone while others run in parallel.
+  // Each test runs in a folder of its own (test_main), so the AppLog.txt there is its alone.
   void SetUp() override {
-    dir_ = std::string(SHOOTER_BINARY_DIR) + "/image_test_files";
-    mkdir(dir_.c_str(), 0755);
-    dir_ += std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    mkdir(dir_.c_str(), 0755);
-    ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
     kit_testing::Reset();
     kit_testing::Configure({});
     ASSERT_EQ(InitKit(), 0);
@@ -401,7 +394,6 @@ class KitImages : public ::testing::Test {
   void TearDown() override {
     EndKit();
     kit_testing::Reset();
-    EXPECT_EQ(chdir(home_), 0);
   }
   // Writes the bytes and returns the kit's name for the file, with a backslash as the game writes it.
   std::string Write(const char* name, const std::vector<std::uint8_t>& bytes) {
@@ -419,8 +411,8 @@ class KitImages : public ::testing::Test {
       for (int ix = 0; ix < picture.width; ++ix)
         ASSERT_EQ(kit_testing::BackBufferPixel(x + ix, y + iy), picture.At(ix, iy)) << ix << ", " << iy;
   }
-  std::string dir_;
-  char home_[4096] = {};
+  const test_support::ScratchDir scratch_{"image"};
+  const std::string dir_ = scratch_.Path().string();
 };
 
 TEST_F(KitImages, FilesAreKnownByTheirBytesNotTheirNames) {
