@@ -1,8 +1,6 @@
 // startup_test.cpp - WinMain run headless: the ways out of the frame loop and the data-file failure.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "tests/game_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -25,16 +24,12 @@ class StartupTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     home_ = fs::current_path();
-    char pattern[] = "/tmp/shooter-startup-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
     fs::create_directory(dir_ / "C_MEDIA");
     fs::current_path(dir_);
   }
   void TearDown() override {
     kit_testing::Reset();
     fs::current_path(home_);
-    fs::remove_all(dir_);
     GameTest::TearDown();
   }
   void Write(const char* name, const std::string& text) {
@@ -55,7 +50,9 @@ class StartupTest : public GameTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path home_, dir_;
+  fs::path home_;
+  const test_support::ScratchDir scratch_{"startup"};
+  const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(StartupTest, EscapeHeldBetweenFramesEndsTheLoopWithZero) {
