@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "tests/game_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -130,9 +129,8 @@ TEST_F(JoypadTest, PadFromStartUpGivesTheFiveBitsBeyondAQuarterOfTheTravel) {
 // The pad alone starts a game from the title, steers the ship and fires.
 TEST_F(JoypadTest, PadAloneStartsAGameSteersAndFires) {
   const fs::path home = fs::current_path();
-  char pattern[] = "/tmp/shooter-joypad-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const fs::path dir = pattern;
+  const test_support::ScratchDir scratch{"joypad"};
+  const fs::path& dir = scratch.Path();
   fs::create_directory(dir / "C_MEDIA");
   std::string map = "30\r\n";
   for (int r = 0; r < MAP_ROWS; ++r) map += std::string(30, '0') + "\r\n";
@@ -172,7 +170,6 @@ TEST_F(JoypadTest, PadAloneStartsAGameSteersAndFires) {
   kit_testing::Configure(kit_testing::Options{});
   const int result = WinMain(nullptr, nullptr, nullptr, 0);
   fs::current_path(home);
-  fs::remove_all(dir);
   stick_ = nullptr;  // gone with the kit's shutdown
   device_ = -1;
   ASSERT_EQ(0, result);
