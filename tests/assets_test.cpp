@@ -2,7 +2,6 @@
 // the game reads, and the stage can be flown from its first column to its last.
 #include <gtest/gtest.h>
 #include <mpg123.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bitset>
@@ -16,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kMedia = fs::path(SHOOTER_SOURCE_DIR) / "C_MEDIA";
+const fs::path kMedia = test_support::SourceMedia();
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -466,8 +467,8 @@ TEST(Stage, EnemiesThatDoNotHuntStayOutOfTheRock) {
 // ---- the committed files are the generator's ------------------------------------------------
 
 TEST(Assets, GeneratorRemakesTheCommittedFilesExactly) {
-  fs::path out = fs::temp_directory_path() / ("shooter-assets-" + std::to_string(::getpid()));
-  fs::create_directories(out);
+  const test_support::ScratchDir scratch{"assets"};
+  const fs::path& out = scratch.Path();
   std::string cmd = std::string("\"") + SHOOTER_ASSETS_TOOL + "\" \"" + out.string() + "\" 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   size_t made = 0;
@@ -486,7 +487,6 @@ TEST(Assets, GeneratorRemakesTheCommittedFilesExactly) {
   committed += 2;
 #endif
   EXPECT_EQ(made, committed);
-  fs::remove_all(out);
 }
 
 }  // namespace
