@@ -44,7 +44,11 @@ const std::string& SoundFolder() {
       return real;
     }
     char tmpl[] = "/tmp/shooter-bench-sound-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    if (mkdtemp(tmpl) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    const std::string dir = tmpl;
     const int rate = 44100;
     WriteFile(dir + "/d02.mp3", fx::Mp3(fx::Music(60 * rate, rate, 1), 2, rate, 128));
     WriteFile(dir + "/d06.mp3", fx::Mp3(fx::Music(90 * rate, rate, 2), 2, rate, 128));
