@@ -86,6 +86,7 @@ int MeasureTextWidth(const char* text, int byteCount, int vertical);  // Width i
 int DrawTextAt(int x, int y, const char* text, unsigned int color, unsigned int edgeColor);  // Draws text, top-left at (x, y).
 int PrintToScreen(const char* text);         // Appends text to the on-screen output drawn at every later present (no format).
 int ReportError(const char* text);           // Writes one line to standard error and to AppLog.txt. Returns 0.
+const char* GetLastErrorText();              // The kit's last log line from this thread: after a call that failed, why ("" before any).
 
 // ---------------------------------------------------------------------------------------------
 // Sound (WAV, MP3, Ogg Vorbis)

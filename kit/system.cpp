@@ -121,7 +121,14 @@ int DisplayRefresh() {
 
 namespace kit {
 
+// What Log wrote last on this thread: right after a call that failed, the reason it failed.
+thread_local char lastLogLine[512];
+
 void Log(const char* format, ...) {
+  std::va_list copy;
+  va_start(copy, format);
+  std::vsnprintf(lastLogLine, sizeof lastLogLine, format, copy);
+  va_end(copy);
   // Outside the kit's life (a report after EndKit) the line is added to the last start's log.
   std::FILE* out = logFile ? logFile : std::fopen("AppLog.txt", "a");
   if (!out) return;
@@ -307,6 +314,8 @@ int GetRandomUpTo(int n) {
   } while (x >= limit);
   return static_cast<int>(x % range);
 }
+
+const char* GetLastErrorText() { return kit::lastLogLine; }
 
 int ReportError(const char* text) {
   if (!text) return 0;
