@@ -3,6 +3,7 @@
 #include "enemies.h"
 
 #include <cassert>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,13 @@ static int CountOf(const char* line) {
   return static_cast<int>(n);
 }
 
+// Whether atol finds digits at the start of the line (after blanks and a sign).
+static bool StartsWithNumber(const char* line) {
+  while (std::isspace(static_cast<unsigned char>(*line))) line++;
+  if (*line == '+' || *line == '-') line++;
+  return std::isdigit(static_cast<unsigned char>(*line)) != 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Loading
 // ---------------------------------------------------------------------------------------------
@@ -49,19 +57,22 @@ int LoadEnemyPatterns(const char* patternFile, const char* sheetFile) {
   LoadSplitImageHandles(sheetFile, 8, 8, 1, 64, 64, enemyFrames);
 
   const int file = OpenReadFile(patternFile);
-  if (file == 0) {
-    PrintToScreen(PATTERN_LOAD_ERROR);
-    return 0;
-  }
+  if (file == 0) return RefuseDataFile(PATTERN_LOAD_ERROR, "%s cannot be opened (%s)", patternFile, GetLastErrorText());
   char line[LINE_SIZE];
+  int lineNumber = 1;
   if (ReadFileLine(line, LINE_SIZE, file) == -1) {
     CloseReadFile(file);
-    return 0;
+    return RefuseDataFile(nullptr, "%s line 1: the file is empty, a pattern count was expected", patternFile);
   }
   const int patternCount = CountOf(line);
+  if (patternCount == 0) {  // a negative count loads no pattern, yet counts as success
+    CloseReadFile(file);
+    if (!StartsWithNumber(line)) return RefuseDataFile(nullptr, "%s line 1: no pattern count", patternFile);
+    return RefuseDataFile(nullptr, "%s line 1: 0 patterns, at least 1 needed", patternFile);
+  }
   if (patternCount > MAX_PATTERNS) {  // the table holds no more: refuse the file
     CloseReadFile(file);
-    return 0;
+    return RefuseDataFile(nullptr, "%s line 1: %d patterns, more than %d", patternFile, patternCount, MAX_PATTERNS);
   }
   // The scan targets live for the whole file: a step line that supplies fewer than three numbers
   // keeps the missing ones from the line before, and the very first line from these zeros.
@@ -69,20 +80,25 @@ int LoadEnemyPatterns(const char* patternFile, const char* sheetFile) {
   int xCode = 0;
   int yCode = 0;
   for (int n = 0; n < patternCount; n++) {
+    lineNumber++;
     if (ReadFileLine(line, LINE_SIZE, file) == -1) {
       CloseReadFile(file);
-      return 0;
+      return RefuseDataFile(nullptr, "%s line %d: the file ends before the step count of pattern %d of %d", patternFile,
+                            lineNumber, n + 1, patternCount);
     }
     const int stepCount = CountOf(line);
     if (stepCount > MAX_PATTERN_STEPS) {
       CloseReadFile(file);
-      return 0;
+      return RefuseDataFile(nullptr, "%s line %d: %d steps in pattern %d, more than %d", patternFile, lineNumber,
+                            stepCount, n + 1, MAX_PATTERN_STEPS);
     }
     patternStepCounts[n] = stepCount;
     for (int j = 0; j < stepCount; j++) {
+      lineNumber++;
       if (ReadFileLine(line, LINE_SIZE, file) == -1) {
         CloseReadFile(file);
-        return 0;
+        return RefuseDataFile(nullptr, "%s line %d: the file ends after %d of the %d steps of pattern %d", patternFile,
+                              lineNumber, j, stepCount, n + 1);
       }
       std::sscanf(line, "%d,%d,%d", &frames, &xCode, &yCode);
       enemyPatterns[n][j][0] = frames;

@@ -1,7 +1,9 @@
 // main.cpp - start-up, the frame loop and shutdown.
 #include "main.h"
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #include "boss.h"
 #include "enemies.h"
@@ -24,15 +26,21 @@ int startSound = -1;
 int hitSound = -1;
 int gunSound = -1;
 
+char dataFileRefusal[256] = "";
+
 namespace {
 constexpr int SOUND_BUFFERS = 3;
 constexpr std::uint32_t LOAD_ERROR_SHOWN_MS = 10000;
 
-// A data file could not be read. Its loader has already printed the reason to the on-screen text, so
-// present that until the player answers (a fresh input: one already held must be released first),
-// the window is closed or ten seconds pass; then end with 1.
-int FailOnDataFile(const char* what) {
-  ReportError(what);
+bool refusalBelowGameText = false;  // the loader has already shown the game's own message
+
+// A data file was refused. Show why until the player answers (a fresh input: one already held must
+// be released first), the window is closed or ten seconds pass; then end with 1.
+int FailOnDataFile(const char* file) {
+  if (dataFileRefusal[0] == '\0') std::snprintf(dataFileRefusal, sizeof dataFileRefusal, "%s could not be read", file);
+  if (refusalBelowGameText) PrintToScreen("\n");
+  PrintToScreen(dataFileRefusal);
+  ReportError(dataFileRefusal);
   SetTargetScreen(KIT_SCREEN_BACK);
   const std::uint32_t shownAt = GetMillisecondCount(0);
   bool released = false;
@@ -59,18 +67,29 @@ void RunScene() {
 }
 }  // namespace
 
+int RefuseDataFile(const char* gameText, const char* format, ...) {
+  if (gameText != nullptr) PrintToScreen(gameText);
+  refusalBelowGameText = gameText != nullptr;
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(dataFileRefusal, sizeof dataFileRefusal, format, args);
+  va_end(args);
+  return 0;
+}
+
 int WinMain(void*, void*, char*, int) {
   ChangeWindowMode(1);
   if (InitKit() == -1) return -1;
+  dataFileRefusal[0] = '\0';
 
   titleImage = LoadImageHandle("C_MEDIA\\TITLE.bmp");
   LoadPlayerImages();
   LoadBossImages();
   if (LoadStageMap("C_MEDIA\\map.dat", "C_MEDIA\\map01.bmp") == 0) {
-    return FailOnDataFile("C_MEDIA\\map.dat could not be read");  // the pattern file is not opened
+    return FailOnDataFile("C_MEDIA\\map.dat");  // the pattern file is not opened
   }
   if (LoadEnemyPatterns("C_MEDIA\\zako01.pat", "C_MEDIA\\ZAKO_ABCD.bmp") == 0) {
-    return FailOnDataFile("C_MEDIA\\zako01.pat could not be read");
+    return FailOnDataFile("C_MEDIA\\zako01.pat");
   }
   backgroundImage = LoadImageHandle("C_MEDIA\\back01.jpg");
   titleMusic = LoadSoundHandle("C_MEDIA\\d02.mp3", SOUND_BUFFERS);

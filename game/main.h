@@ -23,3 +23,9 @@ extern int shootSound;       // loaded, never played
 extern int startSound;
 extern int hitSound;
 extern int gunSound;         // loaded, never played
+
+// Why start-up refused a data file: its loader fills it in, WinMain shows and logs it.
+extern char dataFileRefusal[256];
+// Fills in dataFileRefusal and returns 0, the loaders' failure. gameText, when given, is the game's
+// own message for the failure; it goes to the on-screen text at once, and the reason below it.
+int RefuseDataFile(const char* gameText, const char* format, ...) __attribute__((format(printf, 2, 3)));

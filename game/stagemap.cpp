@@ -2,6 +2,7 @@
 // the enemies of the column at the right edge, and the ship against solid tiles.
 #include "stagemap.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "enemies.h"
 #include "entity.h"
 #include "kit/kit.h"
+#include "main.h"
 #include "records.h"
 #include "speed.h"
 
@@ -35,6 +37,13 @@ static bool IsSolid(char cell) { return cell >= 'A' && cell <= 'Z'; }
 // and are left as empty cells.
 static bool IsEnemyMarker(char cell) { return cell >= '1' && cell <= '4'; }
 
+// Whether atol finds digits at the start of the line (after blanks and a sign).
+static bool StartsWithNumber(const char* line) {
+  while (std::isspace(static_cast<unsigned char>(*line))) line++;
+  if (*line == '+' || *line == '-') line++;
+  return std::isdigit(static_cast<unsigned char>(*line)) != 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Loading
 // ---------------------------------------------------------------------------------------------
@@ -42,23 +51,24 @@ int LoadStageMap(const char* mapFile, const char* tileSheet) {
   LoadSplitImageHandles(tileSheet, 32, 8, 4, 32, 32, tileImages);
 
   const int file = OpenReadFile(mapFile);
-  if (file == 0) {
-    PrintToScreen(MAP_LOAD_ERROR);
-    return 0;
-  }
+  if (file == 0) return RefuseDataFile(MAP_LOAD_ERROR, "%s cannot be opened (%s)", mapFile, GetLastErrorText());
   char countLine[10];
   if (ReadFileLine(countLine, sizeof countLine, file) == -1) {
     CloseReadFile(file);
-    return 0;
+    return RefuseDataFile(nullptr, "%s line 1: the file is empty, a column count was expected", mapFile);
   }
   const long count = std::atol(countLine);
   // A negative count has no rows to read. A map wider than MAP_PLAYABLE_COLUMNS would scroll onto
   // BOSS_MARKER while still drawn, so the play scene could not tell the boss fight from the scroll;
   // that also keeps every row read well inside its MAP_MAX_COLUMNS.
-  if (count < 0 || count > MAP_PLAYABLE_COLUMNS) {
+  if (count < 1 || count > MAP_PLAYABLE_COLUMNS) {
     mapColumns = 0;
     CloseReadFile(file);
-    return 0;
+    if (count > MAP_PLAYABLE_COLUMNS) {
+      return RefuseDataFile(nullptr, "%s line 1: %ld columns, more than %d", mapFile, count, MAP_PLAYABLE_COLUMNS);
+    }
+    if (!StartsWithNumber(countLine)) return RefuseDataFile(nullptr, "%s line 1: no column count", mapFile);
+    return RefuseDataFile(nullptr, "%s line 1: %ld columns, at least 1 needed", mapFile, count);
   }
   mapColumns = static_cast<int>(count);
 
@@ -67,7 +77,7 @@ int LoadStageMap(const char* mapFile, const char* tileSheet) {
     const int length = ReadFileLine(row, mapColumns + 3, file);  // the row, its CR LF and a NUL
     if (length == -1) {
       CloseReadFile(file);
-      return 0;
+      return RefuseDataFile(nullptr, "%s line %d: the file ends after %d of the %d rows", mapFile, r + 2, r, MAP_ROWS);
     }
     // A row line shorter than the map: its missing cells are empty, not whatever the read took
     // from beyond its end.

@@ -84,6 +84,31 @@ TEST_F(MapLoaderTest, AMissingFileIsReported) {
   const std::string before = kit::OnScreenText();
   EXPECT_EQ(LoadStageMap(dir.Missing().c_str(), dir.Missing().c_str()), 0);
   EXPECT_EQ(kit::OnScreenText(), before + "map.dat\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x83\x47\x83\x89\x81\x5b");
+  EXPECT_EQ(std::string(dataFileRefusal).rfind(dir.Missing() + " cannot be opened (", 0), 0u) << dataFileRefusal;
+  EXPECT_NE(std::string(dataFileRefusal).find("No such file"), std::string::npos) << dataFileRefusal;
+}
+
+TEST_F(MapLoaderTest, EveryRefusalSaysWhichLineAndWhy) {
+  struct Case {
+    std::string file;
+    const char* why;
+  } cases[] = {
+      {"", "line 1: the file is empty, a column count was expected"},
+      {MapFile("0", Rows("B")), "line 1: 0 columns, at least 1 needed"},
+      {MapFile("-5", Rows("B")), "line 1: -5 columns, at least 1 needed"},
+      {MapFile("cols", Rows("B")), "line 1: no column count"},
+      {MapFile("313", Rows(std::string(313, 'B'))), "line 1: 313 columns, more than 312"},
+      {MapFile("1500", Rows(std::string(1020, 'B'))), "line 1: 1500 columns, more than 312"},
+      {MapFile("3", {}), "line 2: the file ends after 0 of the 15 rows"},
+      {MapFile("3", Rows("AAA", 14)), "line 16: the file ends after 14 of the 15 rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    dataFileRefusal[0] = '\0';
+    const std::string path = dir.Write("map.dat", c.file);
+    EXPECT_EQ(LoadStageMap(path.c_str(), dir.Missing().c_str()), 0);
+    EXPECT_EQ(std::string(dataFileRefusal), path + " " + c.why);
+  }
 }
 
 TEST_F(MapLoaderTest, AShortRowsMissingCellsAreEmpty) {

@@ -112,6 +112,29 @@ TEST_F(PatternLoaderTest, AMissingFileIsReported) {
   EXPECT_EQ(kit::OnScreenText(), before + "zako.pat\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x83\x47\x83\x89\x81\x5b");
 }
 
+TEST_F(PatternLoaderTest, EveryRefusalSaysWhichLineAndWhy) {
+  struct Case {
+    std::string file;
+    const char* why;
+  } cases[] = {
+      {"", "line 1: the file is empty, a pattern count was expected"},
+      {"0\r\n1\r\n0,0,0\r\n", "line 1: 0 patterns, at least 1 needed"},
+      {"none\r\n", "line 1: no pattern count"},
+      {"9\r\n", "line 1: 9 patterns, more than 8"},
+      {"2\r\n1\r\n0,0,0\r\n31\r\n", "line 4: 31 steps in pattern 2, more than 30"},
+      {"1\r\n99999999999\r\n", "line 2: 2147483647 steps in pattern 1, more than 30"},
+      {"3\r\n1\r\n0,0,0\r\n", "line 4: the file ends before the step count of pattern 2 of 3"},
+      {"1\r\n3\r\n0,0,0\r\n1,1,1", "line 5: the file ends after 2 of the 3 steps of pattern 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    dataFileRefusal[0] = '\0';
+    const std::string path = dir.Write("zako01.pat", c.file);
+    EXPECT_EQ(LoadEnemyPatterns(path.c_str(), dir.Missing().c_str()), 0);
+    EXPECT_EQ(std::string(dataFileRefusal), path + " " + c.why);
+  }
+}
+
 TEST_F(PatternLoaderTest, LinesEndingInLFAloneComeBackAsOne) {
   EXPECT_EQ(Load("2\n1\n1,2,3\n"), 0);  // one line: "2" counts, then the file has ended
 }

@@ -8,6 +8,7 @@
 
 #include "game/main.h"
 #include "game/stagemap.h"
+#include "kit/core.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "tests/game_fixture.h"
@@ -117,6 +118,73 @@ TEST_F(StartupTest, MissingPatternsAreShownAndEndWithOne) {
   EXPECT_EQ(1, Run());
   EXPECT_EQ(0u, shown.rfind("zako.pat", 0)) << shown;
   EXPECT_NE(std::string::npos, AppLog().find("zako01.pat")) << AppLog();
+}
+
+// Pixels not black in rows [top, bottom) of the picture as last shown.
+int InkIn(int top, int bottom) {
+  const SDL_Surface* shown = kit::core::LastPresented();
+  if (shown == nullptr) return 0;
+  int ink = 0;
+  for (int y = top; y < bottom; ++y) {
+    const auto* bytes = static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch;
+    const auto* row = reinterpret_cast<const std::uint32_t*>(bytes);
+    for (int x = 0; x < shown->w; ++x) ink += (row[x] & 0xFFFFFF) != 0;
+  }
+  return ink;
+}
+
+TEST_F(StartupTest, EveryRefusedDataFileIsShownAndLoggedWithItsReason) {
+  const std::string map4 = [] {
+    std::string map = "4\r\n";
+    for (int r = 0; r < MAP_ROWS; ++r) map += "0000\r\n";
+    return map;
+  }();
+  struct Case {
+    const char* map;       // nullptr: no such file
+    const char* patterns;  // nullptr: no such file
+    const char* line;      // what stderr and AppLog.txt must hold
+    bool gameText;         // the game's own message comes first, the reason on the line below
+  } const cases[] = {
+      {nullptr, nullptr, "C_MEDIA\\map.dat cannot be opened (", true},
+      {"0\r\n", nullptr, "C_MEDIA\\map.dat line 1: 0 columns, at least 1 needed", false},
+      {"-5\r\n", nullptr, "C_MEDIA\\map.dat line 1: -5 columns, at least 1 needed", false},
+      {"1500\r\n", nullptr, "C_MEDIA\\map.dat line 1: 1500 columns, more than 312", false},
+      {"4\r\n0000\r\n0000", nullptr, "C_MEDIA\\map.dat line 4: the file ends after 2 of the 15 rows", false},
+      {map4.c_str(), nullptr, "C_MEDIA\\zako01.pat cannot be opened (", true},
+      {map4.c_str(), "0\r\n", "C_MEDIA\\zako01.pat line 1: 0 patterns, at least 1 needed", false},
+      {map4.c_str(), "9\r\n", "C_MEDIA\\zako01.pat line 1: 9 patterns, more than 8", false},
+      {map4.c_str(), "1\r\n31\r\n", "C_MEDIA\\zako01.pat line 2: 31 steps in pattern 1, more than 30", false},
+      {map4.c_str(), "1\r\n2\r\n0,0,0\r\n",
+       "C_MEDIA\\zako01.pat line 4: the file ends after 1 of the 2 steps of pattern 1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    fs::remove(dir_ / "C_MEDIA" / "map.dat");
+    fs::remove(dir_ / "C_MEDIA" / "zako01.pat");
+    if (c.map) Write("map.dat", c.map);
+    if (c.patterns) Write("zako01.pat", c.patterns);
+    int firstLine = 0, secondLine = 0, lower = 0;
+    std::string shown;
+    kit_testing::Reset();
+    kit_testing::SetPresentHook([&] {
+      firstLine = InkIn(0, 18);
+      secondLine = InkIn(18, 36);
+      lower = InkIn(54, KIT_SCREEN_HEIGHT);  // three lines at most
+      shown = kit_testing::OnScreenTextUtf8();
+      kit_testing::RequestClose();
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Run());
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, stderrText.find(c.line)) << stderrText;
+    EXPECT_NE(std::string::npos, AppLog().find(c.line)) << AppLog();
+    EXPECT_GT(firstLine, 50) << shown;
+    EXPECT_EQ(c.gameText, secondLine > 50) << shown;
+    EXPECT_EQ(0, lower) << shown;
+    EXPECT_EQ(c.gameText, shown.find("\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF") != std::string::npos)
+        << shown;  // 読み込み
+    EXPECT_NE(std::string::npos, shown.find(c.line)) << shown;
+  }
 }
 
 TEST_F(StartupTest, TheErrorScreenWaitsForAFreshInputOrTenSeconds) {
