@@ -42,10 +42,11 @@ static constexpr int BOSS_LIFE = 20;          // touches it takes
 static constexpr int FIRE_DRAW_LIMIT = 99;
 
 void LoadBossImages() {
-  const int sheet = LoadImageHandle("C_MEDIA\\PEN.bmp");
+  const int sheet = ReportIfRefused(LoadImageHandle("C_MEDIA\\PEN.bmp"), "C_MEDIA\\PEN.bmp");
   bossBodyImage[0] = DeriveImageHandle(0, 0, 96, 96, sheet);
   bossPartImage[0] = DeriveImageHandle(96, 0, 24, 24, sheet);
-  LoadSplitImageHandles("C_MEDIA\\tekitama.bmp", 2, 2, 1, 12, 12, bulletFrames);
+  ReportIfRefused(LoadSplitImageHandles("C_MEDIA\\tekitama.bmp", 2, 2, 1, 12, 12, bulletFrames),
+                  "C_MEDIA\\tekitama.bmp");
 }
 
 void SetUpBoss() {

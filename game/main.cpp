@@ -9,6 +9,7 @@
 #include "enemies.h"
 #include "kit/kit.h"
 #include "player.h"
+#include "records.h"
 #include "scenes.h"
 #include "speed.h"
 #include "stagemap.h"
@@ -56,6 +57,9 @@ int FailOnDataFile(const char* file) {
   return 1;
 }
 
+int LoadImage(const char* file) { return ReportIfRefused(LoadImageHandle(file), file); }
+int LoadSound(const char* file) { return ReportIfRefused(LoadSoundHandle(file, SOUND_BUFFERS), file); }
+
 void RunScene() {
   switch (currentScene) {
     case SCENE_TITLE: RunTitleScene(); break;
@@ -77,29 +81,40 @@ int RefuseDataFile(const char* gameText, const char* format, ...) {
   return 0;
 }
 
+int ReportIfRefused(int result, const char* file) {
+  if (result != -1) return result;
+  char line[640];
+  std::snprintf(line, sizeof line, "%s not loaded, the game goes on without it: %s", file, GetLastErrorText());
+  ReportError(line);
+  return result;
+}
+
 int WinMain(void*, void*, char*, int) {
   ChangeWindowMode(1);
   if (InitKit() == -1) return -1;
   dataFileRefusal[0] = '\0';
 
-  titleImage = LoadImageHandle("C_MEDIA\\TITLE.bmp");
+  titleImage = LoadImage("C_MEDIA\\TITLE.bmp");
   LoadPlayerImages();
   LoadBossImages();
+  // A data file that loads leaves no line in the kit's log: the last one is still its sheet's.
   if (LoadStageMap("C_MEDIA\\map.dat", "C_MEDIA\\map01.bmp") == 0) {
     return FailOnDataFile("C_MEDIA\\map.dat");  // the pattern file is not opened
   }
+  ReportIfRefused(tileImages[0], "C_MEDIA\\map01.bmp");
   if (LoadEnemyPatterns("C_MEDIA\\zako01.pat", "C_MEDIA\\ZAKO_ABCD.bmp") == 0) {
     return FailOnDataFile("C_MEDIA\\zako01.pat");
   }
-  backgroundImage = LoadImageHandle("C_MEDIA\\back01.jpg");
-  titleMusic = LoadSoundHandle("C_MEDIA\\d02.mp3", SOUND_BUFFERS);
-  stageMusic = LoadSoundHandle("C_MEDIA\\d06.mp3", SOUND_BUFFERS);
-  gameOverSound = LoadSoundHandle("C_MEDIA\\bom35.wav", SOUND_BUFFERS);
-  explosionSound = LoadSoundHandle("C_MEDIA\\don18_c.wav", SOUND_BUFFERS);
-  shootSound = LoadSoundHandle("C_MEDIA\\shoot22.wav", SOUND_BUFFERS);
-  startSound = LoadSoundHandle("C_MEDIA\\power33.wav", SOUND_BUFFERS);
-  hitSound = LoadSoundHandle("C_MEDIA\\hit_p07.wav", SOUND_BUFFERS);
-  gunSound = LoadSoundHandle("C_MEDIA\\gun11_r.wav", SOUND_BUFFERS);
+  ReportIfRefused(enemyFrames[0], "C_MEDIA\\ZAKO_ABCD.bmp");
+  backgroundImage = LoadImage("C_MEDIA\\back01.jpg");
+  titleMusic = LoadSound("C_MEDIA\\d02.mp3");
+  stageMusic = LoadSound("C_MEDIA\\d06.mp3");
+  gameOverSound = LoadSound("C_MEDIA\\bom35.wav");
+  explosionSound = LoadSound("C_MEDIA\\don18_c.wav");
+  shootSound = LoadSound("C_MEDIA\\shoot22.wav");
+  startSound = LoadSound("C_MEDIA\\power33.wav");
+  hitSound = LoadSound("C_MEDIA\\hit_p07.wav");
+  gunSound = LoadSound("C_MEDIA\\gun11_r.wav");
 
   CalibrateSpeeds();  // still on the front screen: it times the display's refresh alone
   SetTargetScreen(KIT_SCREEN_BACK);

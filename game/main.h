@@ -29,3 +29,5 @@ extern char dataFileRefusal[256];
 // Fills in dataFileRefusal and returns 0, the loaders' failure. gameText, when given, is the game's
 // own message for the failure; it goes to the on-screen text at once, and the reason below it.
 int RefuseDataFile(const char* gameText, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A picture or sound the kit refused (result -1): the game runs on without it, but says why.
+int ReportIfRefused(int result, const char* file);

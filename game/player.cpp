@@ -25,10 +25,12 @@ constexpr int FIRE_BIT = KIT_PAD_BUTTON10;  // Space, or the joypad's tenth butt
 }  // namespace
 
 void LoadPlayerImages() {
-  LoadSplitImageHandles("C_MEDIA\\C_JIKI_R.bmp", 3, 3, 1, 64, 64, shipFrames);
-  shotImage[0] = LoadImageHandle("C_MEDIA\\DARK_MIS.bmp");
-  LoadSplitImageHandles("C_MEDIA\\bakuen.bmp", 4, 4, 1, 32, 32, explosionFrames);
-  LoadSplitImageHandles("C_MEDIA\\bakuenj.bmp", 4, 4, 1, 48, 48, bigExplosionFrames);
+  ReportIfRefused(LoadSplitImageHandles("C_MEDIA\\C_JIKI_R.bmp", 3, 3, 1, 64, 64, shipFrames), "C_MEDIA\\C_JIKI_R.bmp");
+  shotImage[0] = ReportIfRefused(LoadImageHandle("C_MEDIA\\DARK_MIS.bmp"), "C_MEDIA\\DARK_MIS.bmp");
+  ReportIfRefused(LoadSplitImageHandles("C_MEDIA\\bakuen.bmp", 4, 4, 1, 32, 32, explosionFrames),
+                  "C_MEDIA\\bakuen.bmp");
+  ReportIfRefused(LoadSplitImageHandles("C_MEDIA\\bakuenj.bmp", 4, 4, 1, 48, 48, bigExplosionFrames),
+                  "C_MEDIA\\bakuenj.bmp");
 }
 
 void InitPlayer() {

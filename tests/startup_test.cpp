@@ -187,6 +187,29 @@ TEST_F(StartupTest, EveryRefusedDataFileIsShownAndLoggedWithItsReason) {
   }
 }
 
+TEST_F(StartupTest, RefusedPicturesAndSoundsAreReportedWithTheKitsReasonAndThePlayGoesOn) {
+  WriteDataFiles();
+  Write("TITLE.bmp", "BM not really a bitmap");
+  Write("map01.bmp", "");
+  Write("d02.mp3", std::string(4096, '\0'));
+  kit_testing::SetPresentHook([] { kit_testing::RequestClose(); });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, Run());
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  const std::string log = AppLog();
+  // Each line names the file, then gives the kit's own reason, which names it again.
+  for (const char* file :
+       {"TITLE.bmp", "C_JIKI_R.bmp", "PEN.bmp", "map01.bmp", "ZAKO_ABCD.bmp", "d02.mp3", "gun11_r.wav"}) {
+    const std::string start = std::string("C_MEDIA\\") + file + " not loaded, the game goes on without it: ";
+    for (const std::string* text : {&stderrText, &log}) {
+      const std::size_t at = text->find(start);
+      ASSERT_NE(std::string::npos, at) << start << "\n" << *text;
+      const std::string reason = text->substr(at + start.size(), text->find('\n', at) - at - start.size());
+      EXPECT_NE(std::string::npos, reason.find(file)) << reason;
+    }
+  }
+}
+
 TEST_F(StartupTest, TheErrorScreenWaitsForAFreshInputOrTenSeconds) {
   // Space already held when the error is shown does not end it: only a press after a release does.
   kit_testing::Options options;
