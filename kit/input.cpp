@@ -1,4 +1,5 @@
 // input.cpp - keyboard, joypad and mouse state, and waiting for any input.
+#include <algorithm>
 #include <cstdlib>
 
 #include "core.h"
@@ -188,6 +189,40 @@ bool KeyHeld(int code, const Uint8* state, int count) {
   return state && sc > 0 && sc < count && state[sc];
 }
 
+// An axis beyond a quarter of its travel from where it rests: sticks rest in the middle, a
+// joystick's trigger at one end.
+bool BeyondDeadZone(int value, int rest) {
+  const int travel = std::max(32767 - rest, rest + 32768);
+  return std::abs(value - rest) * 4 > travel;
+}
+
+// Anything on joypad 1 away from rest, whether or not it makes a pad bit: every button, every hat
+// and d-pad direction, every axis (the second stick and the triggers too).
+bool AnyPadControl() {
+  if (!pad.joystick) return false;
+  SDL_Joystick* stick = pad.joystick;
+  for (int b = 0; b < SDL_JoystickNumButtons(stick); ++b)
+    if (SDL_JoystickGetButton(stick, b)) return true;
+  for (int h = 0; h < SDL_JoystickNumHats(stick); ++h)
+    if (SDL_JoystickGetHat(stick, h) != SDL_HAT_CENTERED) return true;
+  if (pad.controller) {
+    // The mapping knows what each control is; its triggers run from 0 at rest to 32767.
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+      if (SDL_GameControllerGetButton(pad.controller, static_cast<SDL_GameControllerButton>(b))) return true;
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+      if (BeyondDeadZone(SDL_GameControllerGetAxis(pad.controller, static_cast<SDL_GameControllerAxis>(a)), 0))
+        return true;
+    return false;
+  }
+  // A bare joystick: an axis rests where it was first read (SDL's own rule for triggers).
+  for (int a = 0; a < SDL_JoystickNumAxes(stick); ++a) {
+    Sint16 rest = 0;
+    if (!SDL_JoystickGetAxisInitialState(stick, a, &rest)) rest = 0;
+    if (BeyondDeadZone(SDL_JoystickGetAxis(stick, a), rest)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace kit {
@@ -256,7 +291,8 @@ int CheckAnyInput() {
     if (scripted.keys[code]) return 1;
   for (int sc = 0; state && sc < count; ++sc)
     if (state[sc]) return 1;
-  if (GetPadInput(KIT_INPUT_PAD1)) return 1;
+  if (kit::core::Started()) SDL_JoystickUpdate();
+  if (scripted.padBits != 0 || AnyPadControl()) return 1;
   if (scripted.mouse) return 1;
   if (kit::core::Started() && SDL_GetMouseState(nullptr, nullptr) != 0) return 1;
   return 0;

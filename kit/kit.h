@@ -100,7 +100,7 @@ int StopSoundHandle(int handle);  // Stops every buffer of the sound.
 // ---------------------------------------------------------------------------------------------
 int IsKeyDown(int scanCode);     // 1 while the key is held at the moment of the call, else 0.
 int GetPadInput(int inputType);  // KIT_PAD_* bits of the keyboard and/or joypad 1, or-ed together.
-int CheckAnyInput();             // 1 while any key, joypad direction or button, or mouse button is down, else 0.
+int CheckAnyInput();             // 1 while any key, mouse button or control of joypad 1 is away from rest, else 0.
 int WaitForAnyKey();             // Waits for all input up, then any key/pad/mouse button down and up; returns at once once closed.
 
 // ---------------------------------------------------------------------------------------------

@@ -44,9 +44,8 @@ class JoypadTest : public GameTest {
     GameTest::TearDown();
   }
 
-  void Plug() {
-    device_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                        SDL_CONTROLLER_BUTTON_MAX, 0);
+  void Plug(SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMECONTROLLER, int hats = 0) {
+    device_ = SDL_JoystickAttachVirtual(type, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, hats);
     ASSERT_GE(device_, 0) << SDL_GetError();
     stick_ = SDL_JoystickOpen(device_);
     ASSERT_NE(nullptr, stick_) << SDL_GetError();
@@ -124,6 +123,108 @@ TEST_F(JoypadTest, PadFromStartUpGivesTheFiveBitsBeyondAQuarterOfTheTravel) {
   ProcessMessage();
   Set(0, 0, true);
   EXPECT_EQ(KIT_PAD_BUTTON10, GetPadInput(0x1001));
+}
+
+// Six axes, every button and a hat: whatever leaves its rest is an input for the title's wait, yet
+// only the left stick steers and only the tenth button fires.
+TEST_F(JoypadTest, AnyButtonHatDPadStickOrTriggerIsAnInputAndOnlyTheLeftStickSteers) {
+  Unplug();
+  Plug(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 1);
+  StartKit();
+  auto rest = [this] {
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) SDL_JoystickSetVirtualAxis(stick_, a, 0);
+    // A virtual controller's triggers are released at the bottom of the raw range.
+    SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) SDL_JoystickSetVirtualButton(stick_, b, 0);
+    SDL_JoystickSetVirtualHat(stick_, 0, SDL_HAT_CENTERED);
+  };
+  rest();
+  EXPECT_EQ(0, CheckAnyInput()) << "a pad at rest is no input";
+
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+    SCOPED_TRACE(testing::Message() << "button " << b);
+    rest();
+    SDL_JoystickSetVirtualButton(stick_, b, 1);
+    EXPECT_EQ(1, CheckAnyInput());
+    const bool dpad = b >= SDL_CONTROLLER_BUTTON_DPAD_UP && b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+    if (dpad) {
+      EXPECT_EQ(0, GetPadInput(KIT_INPUT_PAD1)) << "the d-pad does not steer";
+    }
+  }
+  for (Uint8 hat : {SDL_HAT_UP, SDL_HAT_RIGHTUP, SDL_HAT_RIGHT, SDL_HAT_RIGHTDOWN, SDL_HAT_DOWN, SDL_HAT_LEFTDOWN,
+                    SDL_HAT_LEFT, SDL_HAT_LEFTUP}) {
+    SCOPED_TRACE(testing::Message() << "hat " << int(hat));
+    rest();
+    SDL_JoystickSetVirtualHat(stick_, 0, hat);
+    EXPECT_EQ(1, CheckAnyInput());
+    EXPECT_EQ(0, GetPadInput(KIT_INPUT_PAD1)) << "the hat does not steer";
+  }
+  struct {
+    int axis;
+    int raw;
+    bool any;
+  } const axes[] = {
+      // Sticks: beyond a quarter of the travel from the middle, either way.
+      {SDL_CONTROLLER_AXIS_LEFTX, 8000, false},    {SDL_CONTROLLER_AXIS_LEFTY, -9000, true},
+      {SDL_CONTROLLER_AXIS_RIGHTX, 8000, false},   {SDL_CONTROLLER_AXIS_RIGHTX, -8000, false},
+      {SDL_CONTROLLER_AXIS_RIGHTX, 9000, true},    {SDL_CONTROLLER_AXIS_RIGHTY, -9000, true},
+      {SDL_CONTROLLER_AXIS_RIGHTY, 32767, true},
+      // Triggers: the raw -32768..32767 is 0..32767 to the controller; beyond a quarter of that.
+      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, -17000, false}, {SDL_CONTROLLER_AXIS_TRIGGERLEFT, -15000, true},
+      {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -17000, false}, {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, true},
+  };
+  for (const auto& c : axes) {
+    SCOPED_TRACE(testing::Message() << "axis " << c.axis << " at " << c.raw);
+    rest();
+    SDL_JoystickSetVirtualAxis(stick_, c.axis, static_cast<Sint16>(c.raw));
+    EXPECT_EQ(c.any ? 1 : 0, CheckAnyInput());
+    if (c.axis != SDL_CONTROLLER_AXIS_LEFTX && c.axis != SDL_CONTROLLER_AXIS_LEFTY) {
+      EXPECT_EQ(0, GetPadInput(KIT_INPUT_PAD1)) << "only the left stick steers";
+    }
+  }
+
+  // The title's wait: a d-pad press and its release end it.
+  rest();
+  kit_testing::SetClockHook([this](std::uint32_t ms) {
+    if (ms == 100) SDL_JoystickSetVirtualHat(stick_, 0, SDL_HAT_DOWN);
+    if (ms == 150) SDL_JoystickSetVirtualHat(stick_, 0, SDL_HAT_CENTERED);
+    if (ms == 5000) kit_testing::RequestClose();
+  });
+  ASSERT_LT(kit_testing::PeekMillisecondCount(), 100u);
+  WaitForAnyKey();
+  EXPECT_EQ(150u, kit_testing::PeekMillisecondCount()) << "the wait ends at the release";
+}
+
+// A joystick without a controller mapping: a trigger that rests at one end of its range counts once
+// it has travelled a quarter of the way from there.
+TEST_F(JoypadTest, ABareJoysticksAxesCountFromWhereTheyRest) {
+  Unplug();
+  Plug(SDL_JOYSTICK_TYPE_UNKNOWN, 1);
+  ASSERT_FALSE(SDL_IsGameController(device_));
+  // Opened afresh after the trigger went to the end: that is where SDL takes it to rest.
+  SDL_JoystickSetVirtualAxis(stick_, 5, -32768);
+  SDL_JoystickClose(stick_);
+  stick_ = SDL_JoystickOpen(device_);
+  ASSERT_NE(nullptr, stick_) << SDL_GetError();
+  StartKit();
+  EXPECT_EQ(0, CheckAnyInput());
+  struct {
+    int axis;
+    int raw;
+    bool any;
+  } const cases[] = {
+      {5, -30000, false}, {5, -16000, true}, {5, 32767, true}, {5, -32768, false},
+      {2, 8000, false},   {2, -9000, true},  {2, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "axis " << c.axis << " at " << c.raw);
+    SDL_JoystickSetVirtualAxis(stick_, c.axis, static_cast<Sint16>(c.raw));
+    EXPECT_EQ(c.any ? 1 : 0, CheckAnyInput());
+    EXPECT_EQ(0, GetPadInput(KIT_INPUT_PAD1));
+  }
+  SDL_JoystickSetVirtualHat(stick_, 0, SDL_HAT_LEFT);
+  EXPECT_EQ(1, CheckAnyInput());
 }
 
 // The pad alone starts a game from the title, steers the ship and fires.
