@@ -1,23 +1,16 @@
-// decode.cpp - picks the decoder from a file's first bytes; BMP through SDL.
+// decode.cpp - picks the decoder from a file's first bytes; the size checks and load budget they share.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "image_internal.h"
+#include "internal.h"
 
 namespace kit {
 
-namespace {
-
-std::uint32_t ReadLe32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint16_t ReadLe16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
-}  // namespace
-
 void FreeDecodedImage(DecodedImage& image) {
   std::free(image.pixels);
+  ReturnLoadBudget(image.budget);
   image = DecodedImage{};
 }
 
@@ -35,7 +28,22 @@ bool ImageSizeAcceptable(std::int64_t width, std::int64_t height, DecodeError& e
   return true;
 }
 
-bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, DecodeError& error) {
+bool TakePictureBudget(std::int64_t width, std::int64_t height, DecodeError& error) {
+  const std::int64_t bytes = width * height * 4;
+  if (!TakeLoadBudget(bytes)) {
+    char why[160];
+    DescribeLoadBudget(bytes, why, sizeof why);
+    std::snprintf(error.text, sizeof error.text, "%lld x %lld pixels refused: %s", static_cast<long long>(width),
+                  static_cast<long long>(height), why);
+    return false;
+  }
+  error.taken += bytes;
+  return true;
+}
+
+namespace {
+
+bool DecodeByFormat(const std::uint8_t* data, std::size_t size, DecodedImage& out, DecodeError& error) {
   static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   out = DecodedImage{};
   if (size >= 8 && std::memcmp(data, kPngSignature, 8) == 0) return DecodePng(data, size, out, error);
@@ -45,65 +53,17 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, 
   return false;
 }
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, DecodedImage& out, DecodeError& error) {
-  // SDL allocates the whole surface from the header, so the size is checked here first.
-  if (size < 26) {
-    std::snprintf(error.text, sizeof error.text, "truncated BMP header");
-    return false;
-  }
-  const std::uint32_t infoSize = ReadLe32(data + 14);
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  if (infoSize == 12) {
-    width = ReadLe16(data + 18);
-    height = ReadLe16(data + 20);
-  } else {
-    width = static_cast<std::int32_t>(ReadLe32(data + 18));
-    height = static_cast<std::int32_t>(ReadLe32(data + 22));
-    if (height < 0) height = -height;  // top-down rows
-  }
-  if (!ImageSizeAcceptable(width, height, error)) return false;
+}  // namespace
 
-  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (rw == nullptr) {
-    std::snprintf(error.text, sizeof error.text, "BMP: %.200s", SDL_GetError());
-    return false;
-  }
-  SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
-  if (loaded == nullptr) {
-    std::snprintf(error.text, sizeof error.text, "BMP: %.200s", SDL_GetError());
-    return false;
-  }
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (argb == nullptr) {
-    std::snprintf(error.text, sizeof error.text, "BMP: %.200s", SDL_GetError());
-    return false;
-  }
-  bool ok = false;
-  const int w = argb->w;
-  const int h = argb->h;
-  auto* pixels = static_cast<std::uint32_t*>(std::malloc(std::size_t(w) * std::size_t(h) * 4));
-  if (pixels == nullptr) {
-    std::snprintf(error.text, sizeof error.text, "out of memory for %d x %d", w, h);
-  } else if (SDL_LockSurface(argb) == 0) {
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                                std::size_t(y) * std::size_t(argb->pitch));
-      std::uint32_t* dst = pixels + std::size_t(y) * std::size_t(w);
-      // Bitmaps are opaque here, whatever their fourth byte holds.
-      for (int x = 0; x < w; ++x) dst[x] = row[x] | 0xFF000000u;
-    }
-    SDL_UnlockSurface(argb);
-    out.pixels = pixels;
-    out.width = w;
-    out.height = h;
-    ok = true;
+bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, DecodeError& error) {
+  error.taken = 0;
+  const bool ok = DecodeByFormat(data, size, out, error);
+  if (ok) {
+    out.budget = error.taken;
   } else {
-    std::snprintf(error.text, sizeof error.text, "BMP: %.200s", SDL_GetError());
-    std::free(pixels);
+    ReturnLoadBudget(error.taken);
   }
-  SDL_FreeSurface(argb);
+  error.taken = 0;
   return ok;
 }
 

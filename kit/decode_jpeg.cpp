@@ -3,6 +3,7 @@
 // libjpeg reports errors by longjmp, so the decoder's state and buffers live in one malloc'd job
 // record with no destructors. Its warnings (premature end of data, corrupt segments) count as
 // failures: a damaged picture is refused rather than shown half grey.
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <jpeglib.h>  // needs size_t and FILE declared first
 
 #include "image_internal.h"
+#include "internal.h"
 
 namespace kit {
 
@@ -66,18 +68,23 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, D
   }
   jpeg_create_decompress(&job->cinfo);
   job->created = true;
-  job->cinfo.mem->max_memory_to_use = 256L << 20;
   jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&job->cinfo, TRUE);
-  if (!ImageSizeAcceptable(job->cinfo.image_width, job->cinfo.image_height, error)) {
+  if (!ImageSizeAcceptable(job->cinfo.image_width, job->cinfo.image_height, error) ||
+      !TakePictureBudget(job->cinfo.image_width, job->cinfo.image_height, error)) {
     ReleaseJob(job);
     return false;
   }
+  // A progressive file holds all its coefficients while it decodes: that comes out of what the
+  // load budget has left too.
+  const std::int64_t left = kLoadBudgetBytes - LoadBudgetInUse();
+  job->cinfo.mem->max_memory_to_use = long(std::max<std::int64_t>(left, std::int64_t{8} << 20));
   job->cinfo.out_color_space = JCS_EXT_BGRX;  // little-endian 0xXXRRGGBB words
   jpeg_start_decompress(&job->cinfo);
   const int width = int(job->cinfo.output_width);
   const int height = int(job->cinfo.output_height);
-  if (!ImageSizeAcceptable(width, height, error) || job->cinfo.output_components != 4) {
+  if (!ImageSizeAcceptable(width, height, error) || job->cinfo.output_components != 4 ||
+      width != int(job->cinfo.image_width) || height != int(job->cinfo.image_height)) {
     if (error.text[0] == '\0') std::snprintf(error.text, sizeof error.text, "JPEG: unexpected output layout");
     ReleaseJob(job);
     return false;

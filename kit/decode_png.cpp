@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "image_internal.h"
+#include "internal.h"
 
 namespace kit {
 
@@ -46,12 +47,48 @@ void ReleaseJob(png_structp* png, png_infop* info, PngJob* job) {
   std::free(job);
 }
 
+std::uint32_t ReadBe32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+// libpng allocates what a chunk claims before it reads it, so every claim is held against the bytes
+// the file really has first.
+bool ChunksFit(const std::uint8_t* data, std::size_t size, DecodeError& error) {
+  std::size_t at = 8;
+  while (at < size) {
+    if (size - at < 12) {
+      std::snprintf(error.text, sizeof error.text, "PNG: cut short inside a chunk header at byte %zu", at);
+      return false;
+    }
+    const std::uint32_t length = ReadBe32(data + at);
+    char type[5];
+    for (int i = 0; i < 4; ++i) {
+      const std::uint8_t c = data[at + 4 + std::size_t(i)];
+      type[i] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? char(c) : '?';
+    }
+    type[4] = 0;
+    const std::size_t left = size - at - 12;
+    if (length > 0x7FFFFFFFu || length > left) {
+      std::snprintf(error.text, sizeof error.text, "PNG: chunk %s at byte %zu claims %u bytes, the file has %zu left",
+                    type, at, length, left);
+      return false;
+    }
+    at += 12 + length;
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, DecodeError& error) {
   auto* job = static_cast<PngJob*>(std::calloc(1, sizeof(PngJob)));
   if (job == nullptr) {
     std::snprintf(error.text, sizeof error.text, "PNG: out of memory");
+    return false;
+  }
+  if (!ChunksFit(data, size, error)) {
+    std::free(job);
     return false;
   }
   job->data = data;
@@ -70,6 +107,10 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, De
   }
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_set_chunk_malloc_max(png, 8u << 20);
+  png_set_chunk_cache_max(png, 128);
+  // Text, profiles and the like never reach the screen: skipped unread, whatever they claim.
+  static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0iCCP\0eXIf\0hIST\0tIME\0";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, int(sizeof kIgnored / 5));
   png_set_read_fn(png, job, PngRead);
   png_read_info(png, info);
 
@@ -89,6 +130,10 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, De
   const std::size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes != std::size_t(width) * 4) png_error(png, "unexpected row layout");
 
+  if (!TakePictureBudget(width, height, error)) {
+    ReleaseJob(&png, &info, job);
+    return false;
+  }
   job->rgba = static_cast<std::uint8_t*>(std::malloc(rowBytes * std::size_t(height)));
   job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * std::size_t(height)));
   if (job->rgba == nullptr || job->rows == nullptr) png_error(png, "out of memory");

@@ -47,10 +47,46 @@ int AddPicture(DecodedImage& decoded) {
   return int(pictures.size()) - 1;
 }
 
+// The runs of the rectangle, counted before any is stored: a picture of alternating pixels has
+// one per two pixels, three times the picture's own size.
+std::size_t CountSpans(const DecodedImage& pic, int x, int y, int width, int height) {
+  std::size_t count = 0;
+  for (int row = 0; row < height; ++row) {
+    const std::uint32_t* src = pic.pixels + std::size_t(y + row) * std::size_t(pic.width) + x;
+    bool inRun = false;
+    for (int col = 0; col < width; ++col) {
+      const bool lit = (src[col] & 0xFFFFFFu) != 0;
+      count += lit && !inRun;
+      inRun = lit;
+    }
+  }
+  return count;
+}
+
+std::int64_t g_spanBudget = 0;  // taken from the load budget for every image's runs
+
+// What a handle on the rectangle costs beside the picture: its runs and its row index.
+std::int64_t SpanBytes(const DecodedImage& pic, int x, int y, int width, int height) {
+  return std::int64_t(CountSpans(pic, x, y, width, height) * sizeof(Span)) + (std::int64_t(height) + 1) * 4;
+}
+
+// Takes bytes for the runs of images on pic from the load budget; false (and a log line) when it is spent.
+bool TakeSpanBudget(std::int64_t bytes, const DecodedImage& pic, const char* name) {
+  if (!TakeLoadBudget(bytes)) {
+    char why[160];
+    DescribeLoadBudget(bytes, why, sizeof why);
+    Log("image %s (%d x %d): refused, its runs of pixels: %s", name, pic.width, pic.height, why);
+    return false;
+  }
+  g_spanBudget += bytes;
+  return true;
+}
+
 int AddImage(int picture, int x, int y, int width, int height) {
   const DecodedImage& pic = pictures[std::size_t(picture)];
   Image image{picture, x, y, width, height, {}, {}};
   image.rowSpans.reserve(std::size_t(height) + 1);
+  image.spans.reserve(CountSpans(pic, x, y, width, height));
   for (int row = 0; row < height; ++row) {
     image.rowSpans.push_back(std::uint32_t(image.spans.size()));
     const std::uint32_t* src = pic.pixels + std::size_t(y + row) * std::size_t(pic.width) + x;
@@ -179,6 +215,14 @@ int Split(DecodedImage& decoded, const char* name, int total, int perRow, int ro
     FreeDecodedImage(decoded);
     return -1;
   }
+  std::int64_t bytes = 0;
+  for (int n = 0; n < total; ++n) {
+    bytes += SpanBytes(decoded, (n % perRow) * frameWidth, (n / perRow) * frameHeight, frameWidth, frameHeight);
+  }
+  if (!TakeSpanBudget(bytes, decoded, name)) {
+    FreeDecodedImage(decoded);
+    return -1;
+  }
   const int picture = AddPicture(decoded);
   for (int n = 0; n < total; ++n) {
     handles[n] = AddImage(picture, (n % perRow) * frameWidth, (n / perRow) * frameHeight, frameWidth, frameHeight);
@@ -192,6 +236,8 @@ void ImagesInit() { ImagesShutdown(); }
 
 void ImagesShutdown() {
   for (DecodedImage& picture : pictures) FreeDecodedImage(picture);
+  ReturnLoadBudget(g_spanBudget);
+  g_spanBudget = 0;
   pictures.clear();
   pictures.shrink_to_fit();
   images.clear();
@@ -203,6 +249,10 @@ int LiveImageCount() { return int(images.size()); }
 int LoadImageFromMemory(const std::uint8_t* data, std::size_t size, const char* name) {
   DecodedImage decoded;
   if (!DecodeMemory(data, size, name, decoded)) return -1;
+  if (!TakeSpanBudget(SpanBytes(decoded, 0, 0, decoded.width, decoded.height), decoded, name)) {
+    FreeDecodedImage(decoded);
+    return -1;
+  }
   const int picture = AddPicture(decoded);
   return AddImage(picture, 0, 0, pictures[std::size_t(picture)].width, pictures[std::size_t(picture)].height);
 }
@@ -266,6 +316,10 @@ int LoadImageHandle(const char* fileName) {
   if (fileName == nullptr) return -1;
   kit::DecodedImage decoded;
   if (!kit::DecodeFile(fileName, decoded)) return -1;
+  if (!kit::TakeSpanBudget(kit::SpanBytes(decoded, 0, 0, decoded.width, decoded.height), decoded, fileName)) {
+    kit::FreeDecodedImage(decoded);
+    return -1;
+  }
   const int picture = kit::AddPicture(decoded);
   const kit::DecodedImage& pic = kit::pictures[std::size_t(picture)];
   return kit::AddImage(picture, 0, 0, pic.width, pic.height);
@@ -293,6 +347,8 @@ int DeriveImageHandle(int x, int y, int width, int height, int source) {
   const int picture = image->picture;
   const int left = image->x + x;
   const int top = image->y + y;
+  const kit::DecodedImage& pic = kit::pictures[std::size_t(picture)];
+  if (!kit::TakeSpanBudget(kit::SpanBytes(pic, left, top, width, height), pic, "DeriveImageHandle")) return -1;
   return kit::AddImage(picture, left, top, width, height);  // image may move as the table grows
 }
 

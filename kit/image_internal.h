@@ -17,16 +17,21 @@ struct DecodedImage {
   std::uint32_t* pixels = nullptr;
   int width = 0;
   int height = 0;
+  std::int64_t budget = 0;  // taken from the load budget for the pixels; FreeDecodedImage gives it back
 };
 
 // Room for a one-line reason why a decode failed.
 struct DecodeError {
   char text[256] = {};
+  std::int64_t taken = 0;  // load budget taken by TakePictureBudget during this decode
 };
 
 void FreeDecodedImage(DecodedImage& image);
 // True when width x height may be allocated; otherwise false with the reason.
 bool ImageSizeAcceptable(std::int64_t width, std::int64_t height, DecodeError& error);
+// Takes width x height pixels from the load budget before they are allocated; false with the reason.
+// DecodeImage hands what was taken to the picture, or gives it back when the decode fails.
+bool TakePictureBudget(std::int64_t width, std::int64_t height, DecodeError& error);
 
 // Finds the format from the first bytes and decodes. Alpha, where the file has it, is laid over black.
 bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, DecodeError& error);

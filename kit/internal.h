@@ -25,6 +25,15 @@ SDL_Surface* BackBuffer();   // The 640 x 480 ARGB8888 back buffer.
 int CurrentBlendMode();      // KIT_BLEND_NONE or KIT_BLEND_MULTIPLY.
 const std::string& OnScreenText();  // What PrintToScreen collected, as Shift-JIS bytes.
 
+// ---- decode_budget.cpp -------------------------------------------------------------------------
+// Decoded pictures and sounds together never hold more than this (the process itself needs ~50 MB more).
+constexpr std::int64_t kLoadBudgetBytes = std::int64_t{192} << 20;
+bool TakeLoadBudget(std::int64_t bytes);    // False, and nothing taken, when bytes would pass the limit.
+void ReturnLoadBudget(std::int64_t bytes);  // Gives back what TakeLoadBudget took.
+std::int64_t LoadBudgetInUse();
+// Why bytes more cannot be taken: the amount, the limit and what is in use, as one phrase.
+void DescribeLoadBudget(std::int64_t bytes, char* text, std::size_t size);
+
 // ---- image.cpp ---------------------------------------------------------------------------------
 void ImagesInit();
 void ImagesShutdown();  // Releases every image handle.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -32,11 +33,25 @@ constexpr std::size_t kMaxChunks = static_cast<std::size_t>((kMaxFrames + kChunk
 // Decoded samples, written by one thread at a time and read by the mixer up to `ready`.
 class PcmStore final : public PcmOut {
  public:
+  PcmStore() = default;
+  PcmStore(const PcmStore&) = delete;
+  PcmStore& operator=(const PcmStore&) = delete;
+  ~PcmStore() override { kit::ReturnLoadBudget(budget_); }
+
   bool Append(const std::int16_t* samples, std::size_t frames) override {
     while (frames > 0) {
       const std::size_t chunk = static_cast<std::size_t>(written_ >> kChunkShift);
       if (chunk >= kMaxChunks) return false;
       if (!chunks_[chunk]) {
+        constexpr std::int64_t kChunkBytes = kChunkFrames * kOutputChannels * sizeof(std::int16_t);
+        if (!kit::TakeLoadBudget(kChunkBytes)) {
+          char why[160];
+          kit::DescribeLoadBudget(kChunkBytes, why, sizeof why);
+          std::snprintf(refusal_, sizeof refusal_, "decoded to %.1f s, then refused: %s",
+                        double(written_) / kOutputRate, why);
+          return false;
+        }
+        budget_ += kChunkBytes;
         chunks_[chunk].reset(new (std::nothrow) std::int16_t[kChunkFrames * kOutputChannels]);
         if (!chunks_[chunk]) return false;
       }
@@ -50,6 +65,7 @@ class PcmStore final : public PcmOut {
     ready.store(written_, std::memory_order_release);
     return true;
   }
+  const char* Refusal() const override { return refusal_[0] ? refusal_ : "out of memory"; }
   std::int64_t written() const { return written_; }
   // Frames from `at` on that lie in one chunk, at most `want`.
   const std::int16_t* Frames(std::int64_t at, std::int64_t want, std::int64_t& got) const {
@@ -63,6 +79,8 @@ class PcmStore final : public PcmOut {
  private:
   std::unique_ptr<std::int16_t[]> chunks_[kMaxChunks];
   std::int64_t written_ = 0;
+  std::int64_t budget_ = 0;  // taken from the load budget for the chunks
+  char refusal_[224] = {};   // written before the decoder reports the failure, read after
 };
 
 struct Voice {

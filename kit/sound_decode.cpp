@@ -61,7 +61,7 @@ class PcmSink {
   bool Emit(const std::int16_t* samples, std::size_t frames) {
     if (frames == 0) return true;
     if (totalFrames_ + static_cast<std::int64_t>(frames) > kMaxFrames) return Fail("longer than ten minutes");
-    if (!out_.Append(samples, frames)) return Fail("out of memory");
+    if (!out_.Append(samples, frames)) return Fail(out_.Refusal());
     totalFrames_ += static_cast<std::int64_t>(frames);
     return true;
   }

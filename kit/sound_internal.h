@@ -27,6 +27,7 @@ class PcmOut {
  public:
   virtual ~PcmOut() = default;
   virtual bool Append(const std::int16_t* samples, std::size_t frames) = 0;  // false: no room
+  virtual const char* Refusal() const { return "out of memory"; }           // why Append had no room
 };
 
 // A decoder over a file's bytes, run a piece at a time.

@@ -447,7 +447,7 @@ TEST_F(KitImages, FilesAreKnownByTheirBytesNotTheirNames) {
   char line[512];
   while (std::fgets(line, sizeof line, log) != nullptr) text += line;
   std::fclose(log);
-  EXPECT_NE(text.find("broken.png: PNG: truncated data"), std::string::npos) << text;
+  EXPECT_NE(text.find("broken.png: PNG: chunk IDAT at byte 33 claims"), std::string::npos) << text;
 }
 
 TEST_F(KitImages, TransparentDrawLeavesTheBackBufferUnderBlackPixels) {
