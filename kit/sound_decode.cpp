@@ -156,19 +156,29 @@ class DecoderBase : public Decoder {
   const char* error_ = nullptr;
 };
 
-// Every chunk must fit in the file: SDL would otherwise allocate what a damaged header claims.
-bool WavChunksFit(const std::uint8_t* data, std::size_t size) {
+// SDL allocates what a chunk claims, so a claim beyond the end of a cut file is cut back to what
+// is there (the RIFF size with it), and the sound plays as far as its data goes.
+void FitChunksToFile(std::uint8_t* data, std::size_t size) {
+  auto put32 = [data](std::size_t at, std::size_t v) {
+    for (int i = 0; i < 4; ++i) data[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+  };
+  auto get32 = [data](std::size_t at) {
+    return std::size_t{data[at]} | std::size_t{data[at + 1]} << 8 | std::size_t{data[at + 2]} << 16 |
+           std::size_t{data[at + 3]} << 24;
+  };
+  if (get32(4) > size - 8) put32(4, size - 8);
   std::size_t at = 12;
   while (size - at >= 8) {
-    const std::size_t length = std::size_t{data[at + 4]} | std::size_t{data[at + 5]} << 8 |
-                               std::size_t{data[at + 6]} << 16 | std::size_t{data[at + 7]} << 24;
-    if (length > size - at - 8) return false;
+    const std::size_t length = get32(at + 4);
+    if (length > size - at - 8) {
+      put32(at + 4, size - at - 8);
+      return;
+    }
     at += 8 + length;
-    if (at == size) return true;
+    if (at >= size) return;
     at += length & 1;  // chunks are padded to even sizes (a missing last pad byte is forgiven)
-    if (at >= size) return true;
+    if (at >= size) return;
   }
-  return true;  // a few stray bytes at the end are no chunk
 }
 
 class WavDecoder final : public DecoderBase {
@@ -178,9 +188,9 @@ class WavDecoder final : public DecoderBase {
     if (pcm_) SDL_FreeWAV(pcm_);
   }
   const char* Open() {
-    if (!WavChunksFit(source_.bytes.data(), source_.bytes.size())) return "WAV file is cut short";
-    // A chunk cut short is a damaged file, not a shorter sound (an environment setting still wins).
-    SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "strict", SDL_HINT_DEFAULT);
+    FitChunksToFile(source_.bytes.data(), source_.bytes.size());
+    // A cut file plays its whole frames (an environment setting still wins).
+    SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "dropframes", SDL_HINT_DEFAULT);
     SDL_RWops* rw = SDL_RWFromConstMem(source_.bytes.data(), static_cast<int>(source_.bytes.size()));
     if (!rw) return "out of memory";
     SDL_AudioSpec spec;
@@ -228,34 +238,11 @@ bool IsMp3FrameHeader(const std::uint8_t* p) {
          (p[2] >> 4) != 15 && ((p[2] >> 2) & 3) != 3;
 }
 
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-// Encoders put a Xing or Info tag, with the stream's size, in the first frame; a file shorter than
-// that was cut. (mpg123 quietly ends a cut stream, and drops the tag's length when sizes differ.)
-bool Mp3CutShort(const std::uint8_t* data, std::size_t size) {
-  std::size_t at = 0;
-  if (size >= 10 && std::memcmp(data, "ID3", 3) == 0) {
-    at = 10 + (std::size_t{data[6] & 0x7Fu} << 21 | std::size_t{data[7] & 0x7Fu} << 14 |
-               std::size_t{data[8] & 0x7Fu} << 7 | std::size_t{data[9] & 0x7Fu});
-    if (data[5] & 0x10) at += 10;  // footer
-  }
-  if (at > size || size - at < 4 || !IsMp3FrameHeader(data + at)) return false;
-  const bool mpeg1 = ((data[at + 1] >> 3) & 3) == 3;
-  const bool mono = ((data[at + 3] >> 6) & 3) == 3;
-  const std::size_t tag = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
-  if (tag > size || size - tag < 16) return false;
-  if (std::memcmp(data + tag, "Xing", 4) != 0 && std::memcmp(data + tag, "Info", 4) != 0) return false;
-  const std::uint32_t flags = BigEndian32(data + tag + 4);
-  if (!(flags & 2)) return false;  // no size given
-  const std::uint32_t bytes = BigEndian32(data + tag + 8 + ((flags & 1) ? 4 : 0));
-  return bytes > size - at;
-}
-
 class Mp3Decoder final : public DecoderBase {
  public:
   using DecoderBase::DecoderBase;
+  // What Open says when mpg123 finds no frame: bytes of no known kind may still hold MP3 frames.
+  void SetNotFound(const char* why) { notFound_ = why; }
   ~Mp3Decoder() override {
     if (mh_) {
       mpg123_close(mh_);
@@ -263,7 +250,6 @@ class Mp3Decoder final : public DecoderBase {
     }
   }
   const char* Open() {
-    if (Mp3CutShort(source_.bytes.data(), source_.bytes.size())) return "MP3 file is cut short";
     static const bool initialised = mpg123_init() == MPG123_OK;  // a no-op in newer releases
     if (!initialised) return "mp3 decoder unavailable";
     int err = 0;
@@ -282,6 +268,14 @@ class Mp3Decoder final : public DecoderBase {
     if (mpg123_replace_reader_handle(mh_, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return "mp3 reader refused";
 #endif
     if (mpg123_open_handle(mh_, &source_) != MPG123_OK) return "not a readable MP3 file";
+    // mpg123 looks past junk and padding for the first frame, as players do; a cut file plays
+    // what it holds, whatever its Xing or Info tag claims.
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    if (mpg123_getformat(mh_, &rate, &channels, &encoding) != MPG123_OK) return notFound_;
+    if (encoding != MPG123_ENC_SIGNED_16) return "unsupported MP3 format";
+    if (!sink_.SetFormat(AUDIO_S16SYS, channels, static_cast<int>(rate))) return sink_.error();
     return nullptr;
   }
   bool Step() override {
@@ -304,6 +298,7 @@ class Mp3Decoder final : public DecoderBase {
 
  private:
   mpg123_handle* mh_ = nullptr;
+  const char* notFound_ = "no MP3 frame found";
 };
 
 std::size_t OggRead(void* to, std::size_t size, std::size_t count, void* handle) {
@@ -316,20 +311,6 @@ int OggSeek(void* handle, ogg_int64_t offset, int whence) {
 }
 long OggTell(void* handle) { return static_cast<long>(static_cast<MemorySource*>(handle)->pos); }
 
-// Encoders end a stream with a complete end-of-stream page; without one the file was cut.
-bool OggEndsCleanly(const std::uint8_t* data, std::size_t size) {
-  if (size < 27) return false;
-  for (std::size_t at = size - 27 + 1; at-- > 0;) {
-    if (std::memcmp(data + at, "OggS", 4) != 0 || data[at + 4] != 0) continue;
-    const std::size_t segments = data[at + 26];
-    if (at + 27 + segments > size) return false;
-    std::size_t body = 0;
-    for (std::size_t i = 0; i < segments; ++i) body += data[at + 27 + i];
-    return at + 27 + segments + body <= size && (data[at + 5] & 0x04) != 0;
-  }
-  return false;
-}
-
 class OggDecoder final : public DecoderBase {
  public:
   using DecoderBase::DecoderBase;
@@ -337,10 +318,15 @@ class OggDecoder final : public DecoderBase {
     if (open_) ov_clear(&vf_);
   }
   const char* Open() {
-    if (!OggEndsCleanly(source_.bytes.data(), source_.bytes.size())) return "Ogg file is cut short";
     const ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
     // On failure vorbisfile has cleaned up after itself; the bytes stay ours either way.
-    if (ov_open_callbacks(&source_, &vf_, nullptr, 0, callbacks) < 0) return "not a readable Ogg Vorbis file";
+    if (ov_open_callbacks(&source_, &vf_, nullptr, 0, callbacks) < 0) {
+      // A cut file defeats the search for the last page; read as a stream, it plays what it holds.
+      source_.pos = 0;
+      vf_ = OggVorbis_File{};
+      const ov_callbacks stream{OggRead, nullptr, nullptr, nullptr};
+      if (ov_open_callbacks(&source_, &vf_, nullptr, 0, stream) < 0) return "not a readable Ogg Vorbis file";
+    }
     open_ = true;
     return nullptr;
   }
@@ -419,8 +405,11 @@ std::unique_ptr<Decoder> OpenDecoder(std::vector<std::uint8_t> bytes, PcmOut& ou
     case Format::Ogg: return Open<OggDecoder>(std::move(bytes), out, error);
     case Format::Unknown: break;
   }
-  *error = "unknown sound format";
-  return nullptr;
+  auto decoder = std::make_unique<Mp3Decoder>(std::move(bytes), out);
+  decoder->SetNotFound("unknown sound format");
+  *error = decoder->Open();
+  if (*error) return nullptr;
+  return decoder;
 }
 
 const char* DecodeSound(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out) {

@@ -135,8 +135,10 @@ inline std::vector<std::uint8_t> ImaAdpcmWav(const std::vector<std::int16_t>& pc
   return b;
 }
 
-// A CBR MP3 with its LAME/Info tag filled in (so the exact length is known to the decoder).
-inline std::vector<std::uint8_t> Mp3(const std::vector<std::int16_t>& pcm, int channels, int rate, int kbps = 128) {
+// A CBR MP3 with its LAME/Info tag filled in (so the exact length is known to the decoder). Without
+// the bit reservoir each frame holds its own data, so frames of two files can be interleaved.
+inline std::vector<std::uint8_t> Mp3(const std::vector<std::int16_t>& pcm, int channels, int rate, int kbps = 128,
+                                     bool reservoir = true) {
   lame_t lame = lame_init();
   lame_set_num_channels(lame, channels);
   lame_set_in_samplerate(lame, rate);
@@ -145,6 +147,7 @@ inline std::vector<std::uint8_t> Mp3(const std::vector<std::int16_t>& pcm, int c
   lame_set_brate(lame, kbps);
   lame_set_quality(lame, 7);
   lame_set_bWriteVbrTag(lame, 1);
+  lame_set_disable_reservoir(lame, reservoir ? 0 : 1);
   std::vector<std::uint8_t> out;
   if (lame_init_params(lame) < 0) {
     lame_close(lame);

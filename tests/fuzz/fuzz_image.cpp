@@ -25,12 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kit::DecodedImage image;
   kit::DecodeError error;
   // Failures go no further: the handle functions would write a log line for each.
-  if (!kit::DecodeImage(data, size, image, error)) return 0;
+  if (!kit::DecodeImage(data, size, image, error)) {
+    if (kit::LoadBudgetInUse() != 0) __builtin_trap();  // a refused picture keeps nothing of the budget
+    return 0;
+  }
   const int width = image.width;
   const int height = image.height;
   std::uint32_t sum = 0;
   for (int i = 0; i < width * height; i += 97) sum += image.pixels[i];
   kit::FreeDecodedImage(image);
+  if (kit::LoadBudgetInUse() != 0) __builtin_trap();
   if (width * std::int64_t(height) > (1 << 22)) return int(sum & 0);
 
   int frames[4] = {-1, -1, -1, -1};
@@ -50,5 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kit::DrawImageOn(Target(), x / 3, -y, handle, true, KIT_BLEND_MULTIPLY);
   }
   kit::ImagesShutdown();
+  if (kit::LoadBudgetInUse() != 0) __builtin_trap();  // pictures and runs gave their share back
   return 0;
 }

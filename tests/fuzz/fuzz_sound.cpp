@@ -1,6 +1,6 @@
 // fuzz_sound.cpp - the sound loader over any bytes: format detection, the cut-file checks, the
 // decoders' memory callbacks and the conversion to the output format, then the handle and mixer.
-// A refused file leaves nothing behind; an accepted one decodes to whole stereo frames.
+// A refused file leaves nothing behind; an accepted one decodes to whole stereo frames and loads.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -24,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(static_cast<std::int64_t>(pcm.size() / kit::sound::kOutputChannels) <= kit::sound::kMaxFrames);
   }
 
-  // The same bytes as a handle: loading agrees with the decoder, and playing it is safe.
+  // The same bytes as a handle, and playing it is safe. Loading decodes only the first second, so
+  // a file damaged later still gives a handle (the sound ends where the damage is); but a file
+  // the decoder takes whole always does.
   const int handle = kit::sound::LoadSoundFromMemory(data, size, 3, "fuzz");
-  Check((handle > 0) == (error == nullptr));
+  if (error == nullptr) Check(handle > 0);
   if (handle > 0) {
     PlaySoundHandle(handle, KIT_PLAY_LOOP, 1);
     PlaySoundHandle(handle, KIT_PLAY_ONCE, 1);
@@ -38,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   kit::SoundShutdown();
   Check(kit::LiveSoundCount() == 0);
+  Check(kit::LoadBudgetInUse() == 0);  // every decoded chunk gave its share back
   return 0;
 }
