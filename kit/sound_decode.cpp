@@ -197,8 +197,11 @@ class WavDecoder final : public DecoderBase {
     if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm_, &bytes_)) return "not a readable WAV file";
     source_.bytes = {};  // SDL has made its own copy
     if (!sink_.SetFormat(spec.format, spec.channels, spec.freq)) return sink_.error();
+    // A second of the source at most: a low rate grows many times over in the output format, and
+    // SDL's converter holds a whole piece of it at once.
     const std::size_t frameBytes = std::max(1, SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
-    pieceBytes_ = std::max<std::size_t>(1, (1u << 18) / frameBytes) * frameBytes;
+    const std::size_t second = std::size_t(std::max(1, spec.freq));
+    pieceBytes_ = std::max<std::size_t>(1, std::min((1u << 18) / frameBytes, second)) * frameBytes;
     return nullptr;
   }
   bool Step() override {
