@@ -123,7 +123,7 @@ bool ReadRle(const std::uint8_t* data, std::size_t size, const Layout& bmp, std:
     if (x < bmp.width && row < bmp.height) Row(pixels, bmp, row)[x] = PaletteColour(bmp, index);
     ++x;
   };
-  while (size - at >= 2 && row < bmp.height) {
+  while (at + 2 <= size && row < bmp.height) {  // at may pass the end by a pad byte
     const std::uint32_t count = data[at];
     const std::uint32_t value = data[at + 1];
     at += 2;
