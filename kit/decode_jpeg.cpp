@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <jpeglib.h>  // needs size_t and FILE declared first
+#include <jerror.h>
 
 #include "image_internal.h"
 #include "internal.h"
@@ -26,6 +27,7 @@ struct JpegJob {
   DecodeError* error;
   std::uint32_t* pixels;
   bool created;
+  long memoryLimit;  // what the decoder's own buffers may take
 };
 
 JpegJob* JobOf(j_common_ptr cinfo) {
@@ -36,7 +38,17 @@ void JpegFail(j_common_ptr cinfo) {
   JpegJob* job = JobOf(cinfo);
   char message[JMSG_LENGTH_MAX];
   cinfo->err->format_message(cinfo, message);
-  std::snprintf(job->error->text, sizeof job->error->text, "JPEG: %.200s", message);
+  const int code = cinfo->err->msg_code;
+  if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    std::snprintf(job->error->text, sizeof job->error->text,
+                  "JPEG: decoding %u x %u needs more than the %.1f MB left of the %lld MB limit for decoded pictures "
+                  "and sounds",
+                  decompress->image_width, decompress->image_height, double(job->memoryLimit) / (1 << 20),
+                  static_cast<long long>(kLoadBudgetBytes >> 20));
+  } else {
+    std::snprintf(job->error->text, sizeof job->error->text, "JPEG: %.200s", message);
+  }
   std::longjmp(job->jump, 1);
 }
 
@@ -78,7 +90,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, D
   // A progressive file holds all its coefficients while it decodes: that comes out of what the
   // load budget has left too.
   const std::int64_t left = kLoadBudgetBytes - LoadBudgetInUse();
-  job->cinfo.mem->max_memory_to_use = long(std::max<std::int64_t>(left, std::int64_t{8} << 20));
+  job->memoryLimit = long(std::max<std::int64_t>(left, std::int64_t{8} << 20));
+  job->cinfo.mem->max_memory_to_use = job->memoryLimit;
   job->cinfo.out_color_space = JCS_EXT_BGRX;  // little-endian 0xXXRRGGBB words
   jpeg_start_decompress(&job->cinfo);
   const int width = int(job->cinfo.output_width);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>  // needs size_t and FILE declared first
 
 #include "tests/sound_fixtures.h"
 
@@ -85,6 +88,36 @@ Bytes HugeOneBitPng() {
   for (int y = 0; y < kSide; ++y) png_write_row(png, (y % 2 ? odd : even).data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// A flat 5792 x 5792 progressive JPEG without subsampling: its decoder holds every coefficient
+// (200 MB) until the last scan.
+Bytes HugeProgressiveJpeg() {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = 5792;
+  cinfo.image_height = 5792;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  for (int i = 0; i < cinfo.num_components; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<std::uint8_t> row(5792 * 3, 0x60);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
   return out;
 }
 
@@ -166,6 +199,8 @@ TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinTimeAndMemory) {
   ASSERT_EQ(pictures.size(), 10u);
   const Bytes huge = HugeOneBitPng();
   ASSERT_LT(huge.size(), 1u << 20);
+  const Bytes progressive = HugeProgressiveJpeg();
+  ASSERT_LT(progressive.size(), 1u << 20);
   const Bytes longWav = LongWav();
   const Bytes longMp3 = LongMp3();
   ASSERT_GT(longMp3.size(), 900000u);
@@ -180,6 +215,7 @@ TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinTimeAndMemory) {
       {"92-byte PNGs whose text chunk claims 2 GB", [&](std::size_t i) { return ClaimingPng(claims[i % 6]); },
        "claims 2147483647 bytes, the file has 47 left"},
       {"1-bit 5792 x 5792 PNGs", [&](std::size_t) { return huge; }, "MB limit for decoded pictures and sounds"},
+      {"progressive 5792 x 5792 JPEGs", [&](std::size_t) { return progressive; }, "JPEG: decoding 5792 x 5792 needs more than"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,8 +237,10 @@ TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinTimeAndMemory) {
 #if !defined(__SANITIZE_ADDRESS__)  // its shadow memory and quarantine are no part of the game's
     EXPECT_LT(run.peakMb, 256.0) << run.log;
 #endif
-    std::printf("%s: start-up %.2f s; 1200 frames %.2f s, peak %.1f MB\n", c.what, start.seconds, run.seconds,
-                run.peakMb);
+    const std::size_t at = start.log.find(c.logged);
+    const std::string reason = at == std::string::npos ? "" : start.log.substr(at, start.log.find('\n', at) - at);
+    std::printf("%s: start-up %.2f s; 1200 frames %.2f s, peak %.1f MB; %s\n", c.what, start.seconds, run.seconds,
+                run.peakMb, reason.c_str());
   }
   fs::remove_all(dir);
 }
