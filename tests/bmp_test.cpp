@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/image_internal.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -372,7 +373,7 @@ TEST(Bitmaps, UnreadableVariantsAreRefusedWithTheirReason) {
 TEST(Bitmaps, TheGamesOwnPicturesMatchSdl) {
   for (const char* name : {"C_JIKI_R", "DARK_MIS", "PEN", "TITLE", "ZAKO_ABCD", "bakuen", "bakuenj", "map01", "tekitama"}) {
     SCOPED_TRACE(name);
-    const std::string path = std::string(SHOOTER_SOURCE_DIR) + "/C_MEDIA/" + name + ".bmp";
+    const std::string path = (test_support::SourceMedia() / (std::string(name) + ".bmp")).string();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     Bytes bytes;

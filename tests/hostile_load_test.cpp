@@ -24,6 +24,7 @@
 #include <jpeglib.h>  // needs size_t and FILE declared first
 
 #include "tests/sound_fixtures.h"
+#include "tests/support/scratch.h"
 
 extern char** environ;
 
@@ -187,9 +188,10 @@ void Write(const fs::path& file, const Bytes& bytes) {
 }
 
 TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinTimeAndMemory) {
-  char pattern[] = "/tmp/shooter-hostile-XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
-  fs::copy(fs::path(SHOOTER_SOURCE_DIR) / "C_MEDIA", dir / "C_MEDIA");
+  const test_support::ScratchDir scratch{"hostile"};
+  const fs::path dir = scratch.Path() / "game";
+  fs::create_directory(dir);
+  fs::copy(test_support::SourceMedia(), dir / "C_MEDIA");
   std::vector<fs::path> pictures, sounds;
   for (const auto& entry : fs::directory_iterator(dir / "C_MEDIA")) {
     const std::string ext = entry.path().extension().string();
@@ -242,7 +244,6 @@ TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinTimeAndMemory) {
     std::printf("%s: start-up %.2f s; 1200 frames %.2f s, peak %.1f MB; %s\n", c.what, start.seconds, run.seconds,
                 run.peakMb, reason.c_str());
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
