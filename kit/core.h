@@ -32,12 +32,16 @@ void CloseWindow();             // from now on the window counts as closed
 SDL_Window* Window();
 SDL_Renderer* Renderer();
 int RefreshRate();              // the display's (or the virtual) refresh rate in Hz
+bool UseSoftwareRenderer();     // replaces the renderer with SDL's software one; false when there is none
+void PumpOncePerFrame();        // pumps events unless that was done since the last present
+void PumpForFrame();            // the same, then waits while the window is inactive
+void FramePresented();          // the next read pumps again
 
 // ---- screen.cpp ----------------------------------------------------------------------------------
 bool ScreenInit(bool skipPacingCheck);  // surfaces and texture; false (logged) on failure
 void ScreenShutdown();
 int BackPresentCount();
-SDL_Surface* LastPresented();   // the back buffer with the on-screen text, as last shown
+SDL_Surface* LastPresented();   // the back buffer with the on-screen text, as last shown (read back)
 
 // ---- input.cpp -----------------------------------------------------------------------------------
 struct ScriptedInput {

@@ -172,13 +172,14 @@ int DevicePadBits() {
   return bits;
 }
 
-// The keyboard as it is now: SDL updates its state only while it pumps events.
+// The keyboard as it is now: SDL updates its state only while it pumps events, which the first
+// read after a present does for the whole frame.
 const Uint8* KeyboardNow(int* count) {
   if (!kit::core::Started()) {
     *count = 0;
     return nullptr;
   }
-  SDL_PumpEvents();
+  kit::core::PumpOncePerFrame();
   return SDL_GetKeyboardState(count);
 }
 
@@ -278,7 +279,7 @@ int GetPadInput(int inputType) {
     if (KeyHeld(KIT_KEY_SPACE, state, count)) bits |= KIT_PAD_BUTTON10;
   }
   if (inputType & KIT_INPUT_PAD1) {
-    if (kit::core::Started()) SDL_JoystickUpdate();
+    if (kit::core::Started() && pad.joystick) SDL_JoystickUpdate();
     bits |= scripted.padBits | DevicePadBits();
   }
   return bits;

@@ -1,7 +1,13 @@
 // screen.cpp - the back buffer, clearing, presenting with frame pacing, boxes, blend mode, colours.
+#include <time.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core.h"
 #include "internal.h"
@@ -11,9 +17,12 @@ namespace {
 
 struct ScreenState {
   SDL_Surface* back = nullptr;     // what the game draws into once it targets KIT_SCREEN_BACK
-  SDL_Surface* front = nullptr;    // scratch target before that: drawn into, never shown
-  SDL_Surface* present = nullptr;  // the back buffer with the on-screen text, as shown
-  SDL_Texture* texture = nullptr;
+  SDL_Surface* front = nullptr;    // scratch target before that: drawn into, never shown; made when first used
+  SDL_Surface* shown = nullptr;    // what was last presented, read back when a test asks
+  SDL_Texture* texture = nullptr;  // streaming, in the window's own format where it can be
+  Uint32 textureFormat = SDL_PIXELFORMAT_ARGB8888;
+  bool opaqueCopy = false;         // the texture ignores alpha and covers the output: no clear needed
+  bool unshown = false;            // the last back-buffer present found the window closed
   bool targetBack = false;
   int blendMode = KIT_BLEND_NONE;
   int presents = 0;                // of the back buffer, since InitKit
@@ -21,7 +30,10 @@ struct ScreenState {
 
   // Pacing by timer, for displays whose presents do not wait.
   bool timerPacing = false;
-  double deadline = 0;             // performance-counter units
+  std::int64_t deadline = 0;       // CLOCK_MONOTONIC nanoseconds
+
+  std::string presentLog;          // SHOOTER_PRESENT_LOG: where each present's time goes at the end
+  std::vector<std::int64_t> presentTimes;
 };
 
 ScreenState scr;
@@ -43,52 +55,143 @@ std::uint32_t VirtualStep() {
   return step;
 }
 
+std::int64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Sleeps to an absolute deadline, so wake-up latency never adds up, then spins the last stretch
+// that the sleep's timer slack could overshoot.
 void WaitForDeadline() {
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  const double period = freq / std::max(1, kit::core::RefreshRate());
-  double now = static_cast<double>(SDL_GetPerformanceCounter());
+  constexpr std::int64_t kSpinNs = 200000;
+  const std::int64_t period = 1000000000 / std::max(1, kit::core::RefreshRate());
+  const std::int64_t now = MonotonicNs();
   scr.deadline = scr.deadline == 0 ? now + period : scr.deadline + period;
   if (now >= scr.deadline) {
     // Late (a long frame): start afresh rather than rush to catch up.
     if (now - scr.deadline > period) scr.deadline = now;
     return;
   }
-  // Sleep to about 2 ms before the deadline, then spin: SDL_Delay overshoots by up to 2 ms.
-  for (;;) {
-    now = static_cast<double>(SDL_GetPerformanceCounter());
-    const double leftMs = (scr.deadline - now) * 1000.0 / freq;
-    if (leftMs <= 0) break;
-    if (leftMs > 2.5) SDL_Delay(static_cast<Uint32>(leftMs - 2.0));
+  const std::int64_t wake = scr.deadline - kSpinNs;
+  if (now < wake) {
+    const timespec at{static_cast<time_t>(wake / 1000000000), static_cast<long>(wake % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+  }
+  while (MonotonicNs() < scr.deadline) {
   }
 }
 
-// Shows the (black) texture a few times and times it: a driver whose presents do not wait for
-// the display (dummy, software paths, Xvfb's own 62.5 Hz) is then paced by the timer instead, before
-// the game's first present, so its calibration sees the display's period.
-bool PresentsArePaced() {
+// The one copy a frame: the back buffer (or black) into the texture, the on-screen text over it.
+void FillTexture(bool fromBack) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(scr.texture, nullptr, &pixels, &pitch) != 0) return;
+  auto* dst = static_cast<std::uint8_t*>(pixels);
+  if (!fromBack) {
+    for (int y = 0; y < KIT_SCREEN_HEIGHT; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::size_t>(y) * pitch);
+      std::fill(row, row + KIT_SCREEN_WIDTH, 0xFF000000u);
+    }
+  } else {
+    const auto* src = static_cast<const std::uint8_t*>(scr.back->pixels);
+    if (pitch == scr.back->pitch) {
+      std::memcpy(dst, src, static_cast<std::size_t>(pitch) * KIT_SCREEN_HEIGHT);
+    } else {
+      for (int y = 0; y < KIT_SCREEN_HEIGHT; ++y)
+        std::memcpy(dst + static_cast<std::size_t>(y) * pitch, src + static_cast<std::size_t>(y) * scr.back->pitch,
+                    KIT_SCREEN_WIDTH * 4);
+    }
+    if (!onScreenText.empty()) {
+      SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(pixels, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT, 32, pitch,
+                                                             scr.textureFormat);
+      if (view) kit::DrawOnScreenText(view, onScreenText);
+      SDL_FreeSurface(view);
+    }
+  }
+  SDL_UnlockTexture(scr.texture);
+}
+
+void Show(bool paced) {
   SDL_Renderer* renderer = kit::core::Renderer();
-  auto show = [&] {
+  int w = 0, h = 0;
+  if (!scr.opaqueCopy || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w != KIT_SCREEN_WIDTH ||
+      h != KIT_SCREEN_HEIGHT)
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, scr.texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
-  };
-  show();  // the first presents map the window and warm the driver up; they are slow
-  show();
+  SDL_RenderCopy(renderer, scr.texture, nullptr, nullptr);
+  if (paced) WaitForDeadline();
+  SDL_RenderPresent(renderer);
+}
+
+// In the window's own 32-bit format neither the copy in nor the renderer converts; for any other
+// format the texture is ARGB and the renderer converts as before.
+bool CreateTexture() {
+  SDL_Renderer* renderer = kit::core::Renderer();
+  const Uint32 native = SDL_GetWindowPixelFormat(kit::core::Window());
+  scr.opaqueCopy = false;
+  scr.textureFormat = SDL_PIXELFORMAT_ARGB8888;
+  if (native == SDL_PIXELFORMAT_RGB888) {
+    scr.texture = SDL_CreateTexture(renderer, native, SDL_TEXTUREACCESS_STREAMING, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT);
+    if (scr.texture && SDL_SetTextureBlendMode(scr.texture, SDL_BLENDMODE_NONE) == 0) {
+      scr.textureFormat = native;
+      scr.opaqueCopy = true;
+    } else if (scr.texture) {
+      SDL_DestroyTexture(scr.texture);
+      scr.texture = nullptr;
+    }
+  }
+  if (!scr.texture)
+    scr.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, KIT_SCREEN_WIDTH,
+                                    KIT_SCREEN_HEIGHT);
+  if (!scr.texture) return false;
+  FillTexture(false);
+  return true;
+}
+
+// Mesa's CPU rasterisers: GL presents there cost milliseconds of CPU and wait for no display.
+bool OnSoftwareRasteriser() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(kit::core::Renderer(), &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  kit::Log("InitKit: GL renderer %s", text);
+  return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "swrast");
+}
+
+// Shows the (black) texture a few times and times it. Only a median close to the display's period
+// counts as a present that waits for the display; anything short of it (dummy, Xvfb's own 62.5 Hz,
+// a driver that ignores vsync) or unclear is paced by the timer, so that a reading near a
+// threshold cannot tip the choice between two rates.
+bool PresentsArePaced() {
+  Show(false);  // the first presents map the window and warm the driver up; they are slow
+  Show(false);
   constexpr int kTimed = 7;
   double intervals[kTimed];
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  Uint64 last = SDL_GetPerformanceCounter();
+  std::int64_t last = MonotonicNs();
   for (double& interval : intervals) {
-    show();
-    const Uint64 now = SDL_GetPerformanceCounter();
-    interval = static_cast<double>(now - last) * 1000.0 / freq;
+    Show(false);
+    const std::int64_t now = MonotonicNs();
+    interval = static_cast<double>(now - last) / 1e6;
     last = now;
   }
   std::sort(intervals, intervals + kTimed);
   const double period = 1000.0 / std::max(1, kit::core::RefreshRate());
   const double median = intervals[kTimed / 2];
   kit::Log("InitKit: presents take %.2f ms (display period %.2f ms)", median, period);
-  return median >= 0.97 * period;
+  return median >= 0.985 * period && median <= 1.05 * period;
+}
+
+void WritePresentLog() {
+  if (scr.presentLog.empty()) return;
+  std::FILE* out = std::fopen(scr.presentLog.c_str(), "w");
+  if (!out) return;
+  for (std::int64_t t : scr.presentTimes) std::fprintf(out, "%lld\n", static_cast<long long>(t));
+  std::fclose(out);
 }
 
 void FillBox(SDL_Surface* s, int left, int top, int right, int bottom, std::uint32_t color, int mode) {
@@ -117,7 +220,11 @@ void FillBox(SDL_Surface* s, int left, int top, int right, int bottom, std::uint
 
 namespace kit {
 
-SDL_Surface* DrawTarget() { return scr.targetBack ? scr.back : scr.front; }
+SDL_Surface* DrawTarget() {
+  if (scr.targetBack) return scr.back;
+  if (!scr.front && scr.back) scr.front = NewSurface();
+  return scr.front;
+}
 SDL_Surface* BackBuffer() { return scr.back; }
 int CurrentBlendMode() { return scr.blendMode; }
 const std::string& OnScreenText() { return onScreenText; }
@@ -130,36 +237,60 @@ bool ScreenInit(bool timerPacing) {  // true: the timer or the virtual clock pac
   scr = ScreenState{};
   scr.timerPacing = timerPacing;
   onScreenText.clear();
+  if (const char* log = std::getenv("SHOOTER_PRESENT_LOG"); log && *log) {
+    scr.presentLog = log;
+    scr.presentTimes.reserve(1 << 16);
+  }
   scr.back = NewSurface();
-  scr.front = NewSurface();
-  scr.present = NewSurface();
-  scr.texture = SDL_CreateTexture(Renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, KIT_SCREEN_WIDTH,
-                                  KIT_SCREEN_HEIGHT);
-  if (!scr.back || !scr.front || !scr.present || !scr.texture) {
+  if (!scr.back || !CreateTexture()) {
     kit::Log("InitKit: no back buffer: %s", SDL_GetError());
     ScreenShutdown();
     return false;
   }
-  SDL_UpdateTexture(scr.texture, nullptr, scr.present->pixels, scr.present->pitch);
-  if (!scr.timerPacing && !PresentsArePaced()) {
+  if (!scr.timerPacing && OnSoftwareRasteriser()) {
+    // The software renderer straight into the X server's shared memory shows the same pixels for a
+    // fraction of the CPU.
+    SDL_DestroyTexture(scr.texture);
+    scr.texture = nullptr;
+    if (!UseSoftwareRenderer() || !CreateTexture()) {
+      kit::Log("InitKit: no software renderer: %s", SDL_GetError());
+      ScreenShutdown();
+      return false;
+    }
+    scr.timerPacing = true;
+    kit::Log("InitKit: software rasteriser; the software renderer, paced by timer");
+  } else if (!scr.timerPacing && !PresentsArePaced()) {
+    SDL_RenderSetVSync(Renderer(), 0);  // a present that half-waits would add to the timer's wait
     scr.timerPacing = true;
     kit::Log("InitKit: presents do not wait for the display; pacing by timer");
   }
-  scr.deadline = static_cast<double>(SDL_GetPerformanceCounter());
+  scr.deadline = MonotonicNs();
   return true;
 }
 
 void ScreenShutdown() {
+  WritePresentLog();
   if (scr.texture) SDL_DestroyTexture(scr.texture);
   SDL_FreeSurface(scr.back);
   SDL_FreeSurface(scr.front);
-  SDL_FreeSurface(scr.present);
+  SDL_FreeSurface(scr.shown);
   scr = ScreenState{};
   onScreenText.clear();
 }
 
 int BackPresentCount() { return scr.presents; }
-SDL_Surface* LastPresented() { return scr.present; }
+SDL_Surface* LastPresented() {
+  if (!scr.shown) scr.shown = NewSurface();
+  if (scr.shown && scr.unshown) {  // what would have been shown
+    std::memcpy(scr.shown->pixels, scr.back->pixels, static_cast<std::size_t>(scr.back->pitch) * scr.back->h);
+    if (!onScreenText.empty()) kit::DrawOnScreenText(scr.shown, onScreenText);
+    return scr.shown;
+  }
+  if (!scr.shown || SDL_RenderReadPixels(Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, scr.shown->pixels,
+                                         scr.shown->pitch) != 0)
+    return nullptr;
+  return scr.shown;
+}
 
 }  // namespace kit::core
 
@@ -176,31 +307,28 @@ int SetTargetScreen(int screen) {
 int ClearTargetScreen() {
   SDL_Surface* target = kit::DrawTarget();
   if (!target) return -1;
-  SDL_FillRect(target, nullptr, 0xFF000000u);
+  // Plain stores: SDL_FillRect's streaming stores would push the buffer out of the cache just
+  // before the frame is drawn into it.
+  for (int y = 0; y < target->h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) + y * target->pitch);
+    std::fill(row, row + target->w, 0xFF000000u);
+  }
   return 0;
 }
 
 int PresentScreen() {
   if (!kit::core::Started()) return -1;
-  ProcessMessage();  // keeps the window answering; waits here while it is inactive
+  kit::core::PumpForFrame();  // keeps the window answering; waits here while it is inactive
   const bool closed = kit::core::WindowClosed();
-  if (scr.targetBack) {
-    // The text goes over a copy, so presenting the same buffer twice does not draw it twice.
-    std::memcpy(scr.present->pixels, scr.back->pixels, static_cast<std::size_t>(scr.back->pitch) * scr.back->h);
-    if (!onScreenText.empty()) kit::DrawOnScreenText(scr.present, onScreenText);
-    if (!closed) SDL_UpdateTexture(scr.texture, nullptr, scr.present->pixels, scr.present->pitch);
-  }
+  if (scr.targetBack) scr.unshown = closed;
   if (!closed) {
-    SDL_Renderer* renderer = kit::core::Renderer();
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, scr.texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
-    if (kit::core::UsesVirtualClock()) {
-      kit::core::AdvanceVirtualClock(VirtualStep());
-    } else if (scr.timerPacing) {
-      WaitForDeadline();
-    }
+    if (scr.targetBack) FillTexture(true);
+    const bool virtualClock = kit::core::UsesVirtualClock();
+    Show(!virtualClock && scr.timerPacing);
+    if (!scr.presentLog.empty()) scr.presentTimes.push_back(MonotonicNs());
+    if (virtualClock) kit::core::AdvanceVirtualClock(VirtualStep());
   }
+  kit::core::FramePresented();
   if (scr.targetBack) {
     ++scr.presents;
     kit::core::TestState& test = kit::core::Testing();

@@ -33,6 +33,7 @@ struct SystemState {
 };
 
 SystemState sys;
+bool pumpedThisFrame = false;  // since the last present: one pump serves every read of a frame
 std::FILE* logFile = nullptr;
 std::mt19937 rng(1);
 
@@ -110,6 +111,22 @@ void ShutdownSdl() {
   SDL_Quit();
 }
 
+void PumpEvents() {
+  SDL_Event e;
+  // Everything queued, also what arrived after SDL_PollEvent's end-of-cycle marker.
+  SDL_PumpEvents();
+  while (!sys.closed && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
+  pumpedThisFrame = true;
+}
+
+// Inactive: the game pauses here until the window comes back or is closed.
+void WaitWhileInactive() {
+  SDL_Event e;
+  while (!sys.closed && (!sys.focused || sys.minimised)) {
+    if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
+  }
+}
+
 int DisplayRefresh() {
   SDL_DisplayMode mode;
   int display = sys.window ? SDL_GetWindowDisplayIndex(sys.window) : 0;
@@ -164,6 +181,27 @@ void CloseWindow() { sys.closed = true; }
 SDL_Window* Window() { return sys.window; }
 SDL_Renderer* Renderer() { return sys.renderer; }
 int RefreshRate() { return sys.refreshHz; }
+
+bool UseSoftwareRenderer() {
+  if (sys.renderer) SDL_DestroyRenderer(sys.renderer);
+  // Straight to the X server's shared memory, not through a GL texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sys.renderer = SDL_CreateRenderer(sys.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!sys.renderer) return false;
+  SDL_RenderSetLogicalSize(sys.renderer, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT);
+  return true;
+}
+
+void PumpOncePerFrame() {
+  if (sys.started && !pumpedThisFrame) PumpEvents();
+}
+
+void PumpForFrame() {
+  PumpOncePerFrame();
+  WaitWhileInactive();
+}
+
+void FramePresented() { pumpedThisFrame = false; }
 
 }  // namespace kit::core
 
@@ -286,14 +324,8 @@ int EndKit() {
 
 int ProcessMessage() {
   if (!sys.started) return -1;
-  SDL_Event e;
-  // Everything queued, also what arrived after SDL_PollEvent's end-of-cycle marker.
-  SDL_PumpEvents();
-  while (!sys.closed && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
-  // Inactive: the game pauses here until the window comes back or is closed.
-  while (!sys.closed && (!sys.focused || sys.minimised)) {
-    if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
-  }
+  PumpEvents();
+  WaitWhileInactive();
   return sys.closed ? -1 : 0;
 }
 
