@@ -20,8 +20,8 @@ struct ScreenState {
   SDL_Surface* front = nullptr;    // scratch target before that: drawn into, never shown; made when first used
   SDL_Surface* shown = nullptr;    // what was last presented, read back when a test asks
   SDL_Texture* texture = nullptr;  // streaming, in the window's own format where it can be
-  Uint32 textureFormat = SDL_PIXELFORMAT_ARGB8888;
   bool opaqueCopy = false;         // the texture ignores alpha and covers the output: no clear needed
+  bool direct = false;             // the frame goes straight into the software renderer's window surface
   bool unshown = false;            // the last back-buffer present found the window closed
   bool targetBack = false;
   int blendMode = KIT_BLEND_NONE;
@@ -83,45 +83,34 @@ void WaitForDeadline() {
   }
 }
 
-// The one copy a frame: the back buffer (or black) into the texture, the on-screen text over it.
-void FillTexture(bool fromBack) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(scr.texture, nullptr, &pixels, &pitch) != 0) return;
-  auto* dst = static_cast<std::uint8_t*>(pixels);
-  if (!fromBack) {
-    for (int y = 0; y < KIT_SCREEN_HEIGHT; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::size_t>(y) * pitch);
-      std::fill(row, row + KIT_SCREEN_WIDTH, 0xFF000000u);
-    }
+// The one copy a frame: the back buffer into 32-bit pixels (the window's own format or ARGB), the
+// on-screen text drawn over that copy.
+void CopyFrame(SDL_Surface* to) {
+  auto* dst = static_cast<std::uint8_t*>(to->pixels);
+  const auto* src = static_cast<const std::uint8_t*>(scr.back->pixels);
+  if (to->pitch == scr.back->pitch) {
+    std::memcpy(dst, src, static_cast<std::size_t>(to->pitch) * KIT_SCREEN_HEIGHT);
   } else {
-    const auto* src = static_cast<const std::uint8_t*>(scr.back->pixels);
-    if (pitch == scr.back->pitch) {
-      std::memcpy(dst, src, static_cast<std::size_t>(pitch) * KIT_SCREEN_HEIGHT);
-    } else {
-      for (int y = 0; y < KIT_SCREEN_HEIGHT; ++y)
-        std::memcpy(dst + static_cast<std::size_t>(y) * pitch, src + static_cast<std::size_t>(y) * scr.back->pitch,
-                    KIT_SCREEN_WIDTH * 4);
-    }
-    if (!onScreenText.empty()) {
-      SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(pixels, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT, 32, pitch,
-                                                             scr.textureFormat);
-      if (view) kit::DrawOnScreenText(view, onScreenText);
-      SDL_FreeSurface(view);
-    }
+    for (int y = 0; y < KIT_SCREEN_HEIGHT; ++y)
+      std::memcpy(dst + static_cast<std::size_t>(y) * to->pitch, src + static_cast<std::size_t>(y) * scr.back->pitch,
+                  KIT_SCREEN_WIDTH * 4);
   }
-  SDL_UnlockTexture(scr.texture);
+  if (!onScreenText.empty()) kit::DrawOnScreenText(to, onScreenText);
 }
 
-void Show(bool paced) {
-  SDL_Renderer* renderer = kit::core::Renderer();
-  int w = 0, h = 0;
-  if (!scr.opaqueCopy || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w != KIT_SCREEN_WIDTH ||
-      h != KIT_SCREEN_HEIGHT)
-    SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, scr.texture, nullptr, nullptr);
-  if (paced) WaitForDeadline();
-  SDL_RenderPresent(renderer);
+SDL_Surface* LockTexture() {
+  SDL_Surface* locked = nullptr;
+  return SDL_LockTextureToSurface(scr.texture, nullptr, &locked) == 0 ? locked : nullptr;
+}
+
+void FillTexture(bool fromBack) {
+  SDL_Surface* locked = LockTexture();
+  if (!locked) return;
+  if (fromBack)
+    CopyFrame(locked);
+  else
+    SDL_FillRect(locked, nullptr, 0xFF000000u);
+  SDL_UnlockTexture(scr.texture);
 }
 
 // In the window's own 32-bit format neither the copy in nor the renderer converts; for any other
@@ -130,11 +119,9 @@ bool CreateTexture() {
   SDL_Renderer* renderer = kit::core::Renderer();
   const Uint32 native = SDL_GetWindowPixelFormat(kit::core::Window());
   scr.opaqueCopy = false;
-  scr.textureFormat = SDL_PIXELFORMAT_ARGB8888;
   if (native == SDL_PIXELFORMAT_RGB888) {
     scr.texture = SDL_CreateTexture(renderer, native, SDL_TEXTUREACCESS_STREAMING, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT);
     if (scr.texture && SDL_SetTextureBlendMode(scr.texture, SDL_BLENDMODE_NONE) == 0) {
-      scr.textureFormat = native;
       scr.opaqueCopy = true;
     } else if (scr.texture) {
       SDL_DestroyTexture(scr.texture);
@@ -147,6 +134,41 @@ bool CreateTexture() {
   if (!scr.texture) return false;
   FillTexture(false);
   return true;
+}
+
+// SDL's software renderer draws into the window surface and presents that: the frame can go
+// there straight, without a texture to copy through.
+SDL_Surface* DirectSurface() {
+  if (!scr.direct) return nullptr;
+  SDL_Surface* s = SDL_GetWindowSurface(kit::core::Window());
+  if (!s || s->w != KIT_SCREEN_WIDTH || s->h != KIT_SCREEN_HEIGHT || s->format->format != SDL_PIXELFORMAT_RGB888)
+    return nullptr;
+  return s;
+}
+
+void Show(bool fromBack, bool paced) {
+  if (SDL_Surface* s = DirectSurface()) {
+    if (fromBack) CopyFrame(s);
+    if (paced) WaitForDeadline();
+    SDL_UpdateWindowSurface(kit::core::Window());
+    return;
+  }
+  if (!scr.texture && !CreateTexture()) return;
+  if (fromBack) FillTexture(true);
+  // Clearing first only matters where the texture does not cover the output on its own.
+  SDL_Renderer* renderer = kit::core::Renderer();
+  int w = 0, h = 0;
+  if (!scr.opaqueCopy || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w != KIT_SCREEN_WIDTH ||
+      h != KIT_SCREEN_HEIGHT)
+    SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, scr.texture, nullptr, nullptr);
+  if (paced) WaitForDeadline();
+  SDL_RenderPresent(renderer);
+}
+
+bool IsSoftwareRenderer() {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(kit::core::Renderer(), &info) == 0 && std::strcmp(info.name, "software") == 0;
 }
 
 // Mesa's CPU rasterisers: GL presents there cost milliseconds of CPU and wait for no display.
@@ -168,13 +190,13 @@ bool OnSoftwareRasteriser() {
 // a driver that ignores vsync) or unclear is paced by the timer, so that a reading near a
 // threshold cannot tip the choice between two rates.
 bool PresentsArePaced() {
-  Show(false);  // the first presents map the window and warm the driver up; they are slow
-  Show(false);
+  Show(false, false);  // the first presents map the window and warm the driver up; they are slow
+  Show(false, false);
   constexpr int kTimed = 7;
   double intervals[kTimed];
   std::int64_t last = MonotonicNs();
   for (double& interval : intervals) {
-    Show(false);
+    Show(false, false);
     const std::int64_t now = MonotonicNs();
     interval = static_cast<double>(now - last) / 1e6;
     last = now;
@@ -242,24 +264,34 @@ bool ScreenInit(bool timerPacing) {  // true: the timer or the virtual clock pac
     scr.presentTimes.reserve(1 << 16);
   }
   scr.back = NewSurface();
-  if (!scr.back || !CreateTexture()) {
+  if (!scr.back) {
     kit::Log("InitKit: no back buffer: %s", SDL_GetError());
     ScreenShutdown();
     return false;
   }
-  if (!scr.timerPacing && OnSoftwareRasteriser()) {
+  const bool rasteriser = !scr.timerPacing && OnSoftwareRasteriser();
+  if (rasteriser) {
     // The software renderer straight into the X server's shared memory shows the same pixels for a
     // fraction of the CPU.
-    SDL_DestroyTexture(scr.texture);
-    scr.texture = nullptr;
-    if (!UseSoftwareRenderer() || !CreateTexture()) {
+    if (!UseSoftwareRenderer()) {
       kit::Log("InitKit: no software renderer: %s", SDL_GetError());
       ScreenShutdown();
       return false;
     }
     scr.timerPacing = true;
     kit::Log("InitKit: software rasteriser; the software renderer, paced by timer");
-  } else if (!scr.timerPacing && !PresentsArePaced()) {
+  }
+  scr.direct = IsSoftwareRenderer();
+  scr.direct = scr.direct && DirectSurface();
+  if (!scr.direct && !CreateTexture()) {
+    kit::Log("InitKit: no screen texture: %s", SDL_GetError());
+    ScreenShutdown();
+    return false;
+  }
+  kit::Log("InitKit: frames go %s", scr.direct       ? "straight into the window surface"
+                                    : scr.opaqueCopy ? "into a texture in the window's format"
+                                                     : "into an ARGB texture");
+  if (!scr.timerPacing && !PresentsArePaced()) {
     SDL_RenderSetVSync(Renderer(), 0);  // a present that half-waits would add to the timer's wait
     scr.timerPacing = true;
     kit::Log("InitKit: presents do not wait for the display; pacing by timer");
@@ -322,9 +354,8 @@ int PresentScreen() {
   const bool closed = kit::core::WindowClosed();
   if (scr.targetBack) scr.unshown = closed;
   if (!closed) {
-    if (scr.targetBack) FillTexture(true);
     const bool virtualClock = kit::core::UsesVirtualClock();
-    Show(!virtualClock && scr.timerPacing);
+    Show(scr.targetBack, !virtualClock && scr.timerPacing);
     if (!scr.presentLog.empty()) scr.presentTimes.push_back(MonotonicNs());
     if (virtualClock) kit::core::AdvanceVirtualClock(VirtualStep());
   }
