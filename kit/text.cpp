@@ -332,12 +332,13 @@ void TextInit() {
     fontIndex = foundIndex;
   }
   if (!fontFile.empty()) {
+    // Kept open: the on-screen text's size, plain, is also the default font setting.
     TTF_Font* probe = TTF_OpenFontIndex(fontFile.c_str(), kOnScreenSize, fontIndex);
     if (probe == nullptr) {
       Log("text: font %s cannot be opened (%s)", fontFile.c_str(), TTF_GetError());
       fontFile.clear();
     } else {
-      TTF_CloseFont(probe);
+      fonts.push_back(Font{kOnScreenSize, false, probe, nullptr});
     }
   }
   if (fontFile.empty()) {
