@@ -292,7 +292,7 @@ int CheckAnyInput() {
     if (scripted.keys[code]) return 1;
   for (int sc = 0; state && sc < count; ++sc)
     if (state[sc]) return 1;
-  if (kit::core::Started()) SDL_JoystickUpdate();
+  if (kit::core::Started() && pad.joystick) SDL_JoystickUpdate();
   if (scripted.padBits != 0 || AnyPadControl()) return 1;
   if (scripted.mouse) return 1;
   if (kit::core::Started() && SDL_GetMouseState(nullptr, nullptr) != 0) return 1;
