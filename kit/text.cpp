@@ -60,6 +60,7 @@ std::string overrideFile;
 bool fontSearched = false;  // fontconfig is asked once per process
 std::string foundFile;
 int foundIndex = 0;
+TTF_Font* foundProbe = nullptr;  // the search's open of foundFile at kOnScreenSize, until TextInit takes it
 
 bool ttfStarted = false;
 std::string fontFile;
@@ -113,7 +114,7 @@ void SearchFont() {
       if (!CoversJapanese(set->fonts[i])) continue;
       TTF_Font* probe = TTF_OpenFontIndex(reinterpret_cast<const char*>(file), kOnScreenSize, index);
       if (probe == nullptr) continue;
-      TTF_CloseFont(probe);
+      foundProbe = probe;  // TextInit keeps it rather than open the same file again
       foundFile = reinterpret_cast<const char*>(file);
       foundIndex = index;
       break;
@@ -333,7 +334,9 @@ void TextInit() {
   }
   if (!fontFile.empty()) {
     // Kept open: the on-screen text's size, plain, is also the default font setting.
-    TTF_Font* probe = TTF_OpenFontIndex(fontFile.c_str(), kOnScreenSize, fontIndex);
+    TTF_Font* probe = foundProbe;  // set only by a search in this call
+    foundProbe = nullptr;
+    if (probe == nullptr) probe = TTF_OpenFontIndex(fontFile.c_str(), kOnScreenSize, fontIndex);
     if (probe == nullptr) {
       Log("text: font %s cannot be opened (%s)", fontFile.c_str(), TTF_GetError());
       fontFile.clear();
