@@ -230,10 +230,15 @@ TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinTimeAndMemory) {
     EXPECT_EQ(start.status, 0) << start.log;
     EXPECT_LT(start.seconds, 5.0) << start.log;
     EXPECT_NE(start.log.find(c.logged), std::string::npos) << start.log;
-    // Twenty seconds of play, by which the background has decoded the long sounds as far as the
-    // budget lets it.
-    fs::remove(dir / "AppLog.txt");
-    const ReplayRun run = Replay(dir, "1200");
+    // Play until the background has decoded the long sounds as far as the budget lets it. The
+    // virtual clock never waits, so on a fast build twenty seconds of play can end before the
+    // decoder gets there: play longer until it does.
+    ReplayRun run;
+    for (const char* frames : {"1200", "4800", "19200"}) {
+      fs::remove(dir / "AppLog.txt");
+      run = Replay(dir, frames);
+      if (run.status != 0 || run.log.find("MB limit for decoded pictures and sounds") != std::string::npos) break;
+    }
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_NE(run.log.find("MB limit for decoded pictures and sounds"), std::string::npos) << run.log;
 #if !defined(__SANITIZE_ADDRESS__)  // its shadow memory and quarantine are no part of the game's
@@ -241,7 +246,7 @@ TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinTimeAndMemory) {
 #endif
     const std::size_t at = start.log.find(c.logged);
     const std::string reason = at == std::string::npos ? "" : start.log.substr(at, start.log.find('\n', at) - at);
-    std::printf("%s: start-up %.2f s; 1200 frames %.2f s, peak %.1f MB; %s\n", c.what, start.seconds, run.seconds,
+    std::printf("%s: start-up %.2f s; play %.2f s, peak %.1f MB; %s\n", c.what, start.seconds, run.seconds,
                 run.peakMb, reason.c_str());
   }
 }
