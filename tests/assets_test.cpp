@@ -1,7 +1,10 @@
 // assets_test.cpp - the committed C_MEDIA is what the generator makes, in the formats and layouts
-// the game reads, and the stage can be flown from its first column to its last.
+// the game reads; the stage can be flown from its first column to its last, and its sounds mix
+// without clipping.
 #include <gtest/gtest.h>
 #include <mpg123.h>
+
+#include "game_fixture.h"
 
 #include <algorithm>
 #include <bitset>
@@ -200,15 +203,28 @@ TEST(Assets, EffectsAreShortCleanAndBalancedAgainstTheMusic) {
   Pcm music = DecodeMp3("d06.mp3");
   for (const char* name : effects) {
     Pcm p = ReadWav(name);
+    const bool gameOver = std::strcmp(name, "bom35.wav") == 0;
     EXPECT_EQ(p.rate, 44100) << name;
     EXPECT_TRUE(p.channels == 1 || p.channels == 2) << name;
-    EXPECT_GT(p.Seconds(), 0.1) << name;
-    EXPECT_LT(p.Seconds(), 3.0) << name;
+    EXPECT_GT(p.Seconds(), gameOver ? 5.0 : 0.1) << name;
+    EXPECT_LT(p.Seconds(), gameOver ? 6.0 : 3.0) << name;
     EXPECT_LT(p.Peak(), 32000) << name << ": clipped";
     // at its height louder than the music, but by no more than 12 dB
     EXPECT_GT(p.LoudestRms(), music.Rms()) << name;
     EXPECT_LT(p.LoudestRms(), music.Rms() * 4) << name;
   }
+  // The game-over sound carries the five seconds before the title returns, dying away: still heard
+  // in its fifth second, and fading to silence by its end.
+  Pcm over = ReadWav("bom35.wav");
+  auto rmsFrom = [&](double from, double seconds) {
+    Pcm part = over;
+    size_t a = size_t(from * 44100) * size_t(over.channels), n = size_t(seconds * 44100) * size_t(over.channels);
+    part.samples.assign(over.samples.begin() + long(a), over.samples.begin() + long(std::min(a + n, over.samples.size())));
+    return part.Rms();
+  };
+  EXPECT_GT(rmsFrom(4.0, 0.5), over.LoudestRms() / 30) << "silent before the title returns";
+  EXPECT_LT(rmsFrom(4.0, 0.5), rmsFrom(2.0, 0.5));
+  EXPECT_LT(rmsFrom(over.Seconds() - 0.1, 0.1), over.LoudestRms() / 100) << "cut off, not dying away";
 }
 
 TEST(Assets, MusicLoopsDecodeToWholeBarsOfTheirLength) {
@@ -462,6 +478,118 @@ TEST(Stage, EnemiesThatDoNotHuntStayOutOfTheRock) {
       EXPECT_LE(inRock, 10) << "the enemy at column " << c << ", row " << r << " spends " << inRock
                             << " frames inside the rock";
     }
+}
+
+// ---- the whole game's sound through the kit's mixer ------------------------------------------------
+
+// The peak of what the kit's mixer makes: every buffer playing is added, and a sum beyond full scale
+// is clipped.
+struct Meter {
+  int peak = 0;
+  long clipped = 0;
+  std::int64_t pulled = 0;
+  void Pull(std::int64_t upTo) {
+    std::vector<std::int16_t> out;
+    while (pulled < upTo) {
+      const int n = int(std::min<std::int64_t>(upTo - pulled, 4096));
+      out.assign(size_t(n) * 2, 0);
+      kit_testing::MixAudio(out.data(), n);
+      for (std::int16_t v : out) {
+        peak = std::max(peak, std::abs(int(v)));
+        clipped += v == 32767 || v == -32768;
+      }
+      pulled += n;
+    }
+  }
+};
+
+// Three explosions started in the same frame, over the stage music at every half second of its loop.
+TEST_F(KitGameTest, ThreeExplosionsAtOnceOverTheMusicStayBelowFullScale) {
+  const int music = LoadSoundHandle((kMedia / "d06.mp3").c_str(), 3);
+  const int boom = LoadSoundHandle((kMedia / "don18_c.wav").c_str(), 3);
+  ASSERT_GT(music, 0);
+  ASSERT_GT(boom, 0);
+  Meter meter;
+  PlaySoundHandle(music, KIT_PLAY_LOOP, 1);
+  for (int k = 0; k < 103; ++k) {
+    for (int i = 0; i < 3; ++i) PlaySoundHandle(boom, KIT_PLAY_ONCE, 1);
+    meter.Pull(meter.pulled + 22050);
+  }
+  EXPECT_EQ(meter.clipped, 0);
+  EXPECT_LT(meter.peak, 32767);
+  EXPECT_GT(meter.peak, 32767 / 3) << "nothing was heard";
+}
+
+// Two whole games through the real start-up and scenes, with the real sounds: one that shoots
+// enemies down in pairs, wears the boss down with runs of hits and clears the stage, then one lost
+// on a rock, with the game-over sound, and the title music between them. The kit's mixer is pulled
+// as the virtual clock runs, and the sum never reaches full scale.
+TEST(Sound, AWholeGameMixedThroughTheKitNeverReachesFullScale) {
+  test_support::ResetGameState();
+  const fs::path home = fs::current_path();
+  const test_support::ScratchDir scratch{"mix"};
+  const fs::path& dir = scratch.Path();
+  fs::create_directory(dir / "C_MEDIA");
+  for (const auto& e : fs::directory_iterator(kMedia)) fs::create_symlink(e.path(), dir / "C_MEDIA" / e.path().filename());
+  // A short stage: darts in pairs on the rows the ship fires along, one rock on its start row.
+  fs::remove(dir / "C_MEDIA" / "map.dat");
+  std::vector<std::string> rows(15, std::string(40, '.'));
+  for (int c : {22, 27, 32}) rows[11][size_t(c)] = rows[12][size_t(c)] = '1';
+  rows[7][25] = 'A';
+  std::string map = "40\r\n";
+  for (const std::string& r : rows) map += r + "\r\n";
+  std::ofstream(dir / "C_MEDIA" / "map.dat", std::ios::binary) << map;
+  fs::current_path(dir);
+
+  Meter meter;
+  int games = 0, explosions = 0, hits = 0;
+  bool cleared = false, lost = false;
+  std::uint32_t titleAt = 0;
+  int lastScene = SCENE_TITLE;
+  kit_testing::SetClockHook([&](std::uint32_t ms) {
+    if (currentScene == SCENE_TITLE && lastScene != SCENE_TITLE) titleAt = ms, lastScene = SCENE_TITLE;
+    if (currentScene == SCENE_TITLE) {
+      if (lost) return kit_testing::RequestClose();
+      // start a game 600 ms after the title appears
+      kit_testing::SetKeyDown(KIT_KEY_SPACE, ms >= titleAt + 600 && ms < titleAt + 620);
+      return;
+    }
+    lastScene = currentScene;
+    const std::uint32_t since = ms - titleAt;
+    // the first game: down to the darts' rows, then fire; the second: hold still
+    kit_testing::SetKeyDown(KIT_KEY_DOWN, games == 1 && since >= 700 && since < 1400);
+    kit_testing::SetKeyDown(KIT_KEY_SPACE, games == 1 && since >= 1400 && currentScene == SCENE_PLAY);
+  });
+  int previous = SCENE_TITLE, lastExplosion = 0;
+  kit_testing::SetPresentHook([&] {
+    if (currentScene == SCENE_PLAY && previous == SCENE_TITLE) ++games;
+    cleared = cleared || currentScene == SCENE_CLEAR;
+    lost = lost || currentScene == SCENE_GAME_OVER;
+    explosions += explosion.life > lastExplosion;  // a new one started
+    hits += hitFlash.life == 4;  // set again in every frame of a hit
+    previous = currentScene, lastExplosion = explosion.life;
+    meter.Pull(std::int64_t(kit_testing::PeekMillisecondCount()) * 441 / 10);
+  });
+  kit_testing::Options options;
+  options.frameLimit = 60 * 60;
+  kit_testing::Configure(options);
+  const int result = WinMain(nullptr, nullptr, nullptr, 0);
+  kit_testing::SetClockHook(nullptr);
+  kit_testing::SetPresentHook(nullptr);
+  kit_testing::Reset();
+  fs::current_path(home);
+  test_support::ResetGameState();
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(games, 2);
+  EXPECT_TRUE(cleared);
+  EXPECT_TRUE(lost);
+  EXPECT_GE(explosions, 24 + 3) << "the darts and the boss's parts";
+  EXPECT_GE(hits, 5) << "hit runs on the boss";
+  RecordProperty("peak", meter.peak);
+  EXPECT_EQ(meter.clipped, 0);
+  EXPECT_LT(meter.peak, 32767);
+  EXPECT_GT(meter.peak, 32767 / 4) << "nothing was heard";
 }
 
 // ---- the committed files are the generator's ------------------------------------------------

@@ -413,7 +413,7 @@ std::vector<float> StageMusic() {
     if (bar % 8 == 0) Crash(t, bar, 1.0);
   }
   ApplyEcho(t, 3, 0.35, 0.5);
-  return Finish(t, 0.11, 0.72);
+  return Finish(t, 0.065, 0.3);
 }
 
 // ---- the title tune: D minor, 108 bpm, 16 bars -----------------------------------------------
@@ -459,7 +459,7 @@ std::vector<float> TitleMusic() {
     if (bar % 4 == 0) Crash(t, bar, 0.8);
   }
   ApplyEcho(t, 6, 0.4, 0.45);
-  return Finish(t, 0.10, 0.70);
+  return Finish(t, 0.06, 0.3);
 }
 
 std::string StereoWav(const std::vector<float>& stereo) {
