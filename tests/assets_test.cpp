@@ -1,6 +1,6 @@
 // assets_test.cpp - the committed C_MEDIA is what the generator makes, in the formats and layouts
-// the game reads; the stage can be flown from its first column to its last, and its sounds mix
-// without clipping.
+// the game reads; the stage can be flown from its first column to its last, its pictures show no
+// dark rims and its sounds mix without clipping.
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
@@ -478,6 +478,30 @@ TEST(Stage, EnemiesThatDoNotHuntStayOutOfTheRock) {
       EXPECT_LE(inRock, 10) << "the enemy at column " << c << ", row " << r << " spends " << inRock
                             << " frames inside the rock";
     }
+}
+
+// ---- colour-keyed pictures -------------------------------------------------------------------
+
+// Drawn over the scenery, a sprite shows every pixel that is not the transparent black, so none may
+// be so dark that it reads as a dark rim: each keeps its brightest channel at a quarter or more.
+TEST(Assets, SpritesHaveNoDarkFringe) {
+  for (const char* name : {"C_JIKI_R.bmp", "DARK_MIS.bmp", "bakuen.bmp", "bakuenj.bmp", "ZAKO_ABCD.bmp", "PEN.bmp",
+                           "tekitama.bmp"}) {
+    Bmp b = ReadBmp(name);
+    ASSERT_GT(b.w, 0) << name;
+    int dark = 0, shown = 0;
+    for (int y = 0; y < b.h; ++y)
+      for (int x = 0; x < b.w; ++x) {
+        const uint8_t* p = &b.rgb[(size_t(y) * b.w + x) * 3];
+        if (b.Black(x, y)) continue;
+        ++shown;
+        if (std::max({p[0], p[1], p[2]}) < 64) {
+          if (++dark <= 3) ADD_FAILURE() << name << ": pixel (" << x << ", " << y << ") is " << int(p[0]) << ","
+                                         << int(p[1]) << "," << int(p[2]);
+        }
+      }
+    EXPECT_EQ(dark, 0) << name << ": dark pixels of " << shown;
+  }
 }
 
 // ---- the whole game's sound through the kit's mixer ------------------------------------------------

@@ -149,6 +149,39 @@ Image8 Quantize(const Canvas& c, bool keepPaintedOpaque) {
   return img;
 }
 
+Image8 SpritePixels(const Canvas& c) {
+  Image8 img = Quantize(c);
+  const int w = img.w, h = img.h;
+  auto at = [&](int x, int y) { return &img.rgb[(size_t(y) * w + x) * 3]; };
+  auto key = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return true;
+    const uint8_t* p = at(x, y);
+    return !p[0] && !p[1] && !p[2];
+  };
+  auto dark = [&](int x, int y) {
+    const uint8_t* p = at(x, y);
+    return !key(x, y) && std::max({p[0], p[1], p[2]}) < kSpriteFloor;
+  };
+  // Peel dim rims (a glow fading out, a dark outline) away from the transparent colour, a few
+  // layers deep, so a soft edge ends on a bright pixel instead of a grey ring...
+  for (int layer = 0; layer < 3; ++layer) {
+    std::vector<size_t> rim;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (dark(x, y) && (key(x - 1, y) || key(x + 1, y) || key(x, y - 1) || key(x, y + 1)))
+          rim.push_back(size_t(y) * w + x);
+    for (size_t i : rim) img.rgb[i * 3] = img.rgb[i * 3 + 1] = img.rgb[i * 3 + 2] = 0;
+  }
+  // ...and lift the dim pixels left inside, keeping their hue.
+  for (size_t i = 0; i < img.rgb.size(); i += 3) {
+    uint8_t* p = &img.rgb[i];
+    int top = std::max({p[0], p[1], p[2]});
+    if (top == 0 || top >= kSpriteFloor) continue;
+    for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min(255, (p[k] * kSpriteFloor + top - 1) / top));
+  }
+  return img;
+}
+
 static void Put16(std::string& s, uint32_t v) { s += char(v & 255), s += char((v >> 8) & 255); }
 static void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
 

@@ -61,6 +61,11 @@ struct Image8 {
 // Quantize. Pixels that were painted but came out black are lifted to a near-black, so they stay
 // opaque in the game; unpainted pixels stay pure black (transparent).
 Image8 Quantize(const Canvas& c, bool keepPaintedOpaque = true);
+// Quantize for a colour-keyed sprite: no pixel but the transparent black is darker than a quarter
+// of full brightness (its brightest channel at least kSpriteFloor), so nothing shows as a dark
+// fringe over the scenery.
+constexpr int kSpriteFloor = 64;
+Image8 SpritePixels(const Canvas& c);
 
 bool WriteBmp(const std::string& path, const Image8& img);
 bool WriteJpeg(const std::string& path, const Image8& img, int quality);

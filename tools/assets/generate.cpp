@@ -1,8 +1,9 @@
 // generate.cpp - shooter-assets OUTDIR [--preview DIR]: writes every file of C_MEDIA from source.
 //
 // The same source gives the same bytes on every run. --preview also writes, into DIR, the pictures
-// as PPM, a contact sheet of them all, the whole stage map, a few screens of it at full size, the
-// boss fight, and the two tunes as WAV: for looking at and listening to (pnmtopng makes PNGs).
+// as PPM, a contact sheet of them all (each sprite over rock, metal and black), the whole stage map,
+// a few screens of it at full size, the boss fight, and the two tunes as WAV: for looking at and
+// listening to (pnmtopng makes PNGs).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +82,42 @@ Image8 MapPreview(const Image8& tiles, const Image8& enemies, const std::string&
   return out;
 }
 
+// Every picture, enlarged twice: the title and the tile sheet, then each colour-keyed sprite over a
+// field of rock, a field of metal and black, as the game draws it over the scenery, so a dark
+// fringe would show.
+Image8 ContactSheet() {
+  const Image8 tiles = TileSheet(), enemies = EnemySheet(), pen = BossPicture();
+  struct Row {
+    Image8 img;
+    int scale;
+  };
+  std::vector<Row> rows = {{ShipSheet(), 2},           {ShotPicture(), 2},          {ExplosionSheet(32, 5), 2},
+                           {ExplosionSheet(48, 8), 2}, {Crop(enemies, 0, 0, 128, 64), 2}, {Crop(enemies, 128, 0, 128, 64), 2},
+                           {Crop(enemies, 256, 0, 128, 64), 2}, {Crop(enemies, 384, 0, 128, 64), 2}, {pen, 2},
+                           {BulletSheet(), 4}};
+  constexpr int kPanel = 400, kGap = 12;
+  int height = 240 + kGap + tiles.h * 2 + kGap;
+  for (const Row& r : rows) height += r.img.h * r.scale + kGap;
+  Image8 sheet{3 * kPanel + 2 * kGap, height, std::vector<uint8_t>(size_t(3 * kPanel + 2 * kGap) * height * 3, 0)};
+  Blit(sheet, TitlePicture(), 0, 0, 1);
+  Blit(sheet, tiles, 0, 240 + kGap, 2);
+  const Image8 rock = Crop(tiles, 0, 0, 128, 32), metal = Crop(tiles, 32 * 2, 32, 32, 32);
+  int y = 240 + kGap + tiles.h * 2 + kGap;
+  for (const Row& r : rows) {
+    const int h = r.img.h * r.scale;
+    for (int panel = 0; panel < 2; ++panel)  // rock, metal; the third stays black
+      for (int ty = 0; ty < h; ty += 32)
+        for (int tx = 0; tx < kPanel; tx += 32) {
+          const Image8& field = panel == 0 ? rock : metal;
+          Image8 tile = Crop(field, tx % field.w, 0, std::min(32, kPanel - tx), std::min(32, h - ty));
+          Blit(sheet, tile, panel * (kPanel + kGap) + tx, y + ty, 1);
+        }
+    for (int panel = 0; panel < 3; ++panel) Blit(sheet, r.img, panel * (kPanel + kGap) + 8, y, r.scale);
+    y += h + kGap;
+  }
+  return sheet;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,19 +168,7 @@ int main(int argc, char** argv) {
     if (!preview.empty()) Save(preview + p.name + ".ppm", WritePpm(preview + p.name + ".ppm", img));
   }
   if (!preview.empty()) {
-    // one contact sheet of every picture on black, enlarged twice
-    Image8 sheet{1400, 1400, std::vector<uint8_t>(size_t(1400) * 1400 * 3, 0)};
-    Blit(sheet, TitlePicture(), 0, 0, 1);
-    Blit(sheet, ShipSheet(), 660, 0, 2);
-    Blit(sheet, ShotPicture(), 660, 140, 2);
-    Blit(sheet, ExplosionSheet(32, 5), 800, 140, 2);
-    Blit(sheet, ExplosionSheet(48, 8), 660, 220, 2);
-    Blit(sheet, EnemySheet(), 0, 320, 2);
-    Blit(sheet, BossPicture(), 0, 460, 2);
-    Blit(sheet, BulletSheet(), 260, 460, 4);
-    Blit(sheet, TileSheet(), 400, 460, 2);
-    Blit(sheet, TileSheet(), 0, 740, 4);
-    Save(preview + "sheet.ppm", WritePpm(preview + "sheet.ppm", sheet));
+    Save(preview + "sheet.ppm", WritePpm(preview + "sheet.ppm", ContactSheet()));
     // the boss fight as the game draws it: body, four arms of six parts turned 30 degrees, bullets
     Image8 boss{640, 480, std::vector<uint8_t>(size_t(640) * 480 * 3, 0)};
     Image8 pen = BossPicture(), bullets = BulletSheet();

@@ -324,7 +324,7 @@ Image8 ShipSheet() {
     Light(c, 12, 32, 4 + L * 0.25f, Hex(0xFF9040) * 0.6f);
     Place(sheet, c, 64 * f, 0);
   }
-  return Quantize(sheet);
+  return SpritePixels(sheet);
 }
 
 Image8 ShotPicture() {
@@ -337,7 +337,7 @@ Image8 ShotPicture() {
   Ellipse(c, 40, 16, 20, 5.5f, HGrad(20, 60, {Hex(0x1060FF), Hex(0x40E0FF), Hex(0xC0FFFF)}));
   Ellipse(c, 44, 16, 15, 2.6f, HGrad(29, 59, {Hex(0x90F8FF), Hex(0xFFFFFF)}));
   Light(c, 54, 16, 9, Hex(0x80E0FF) * 0.6f);
-  return Quantize(Reduce(c, kUp));
+  return SpritePixels(Reduce(c, kUp));
 }
 
 // ---- explosions -------------------------------------------------------------------------------
@@ -363,7 +363,7 @@ Image8 ExplosionSheet(int size, uint32_t seed) {
         // heat falls with age and towards the rim; late frames turn to smoke with a hole
         float heat = (1 - t * 0.8f) * (1.15f - phase * 0.95f) + (n - 0.5f) * 0.5f;
         if (phase > 0.9f && t < 0.45f + 0.2f * n) continue;
-        Rgb col = Ramp({Hex(0x201820), Hex(0x603020), Hex(0xC03010), Hex(0xFF8010), Hex(0xFFD040), Hex(0xFFFFE0)},
+        Rgb col = Ramp({Hex(0x6A5A60), Hex(0x804030), Hex(0xC03010), Hex(0xFF8010), Hex(0xFFD040), Hex(0xFFFFE0)},
                        std::clamp(heat, 0.0f, 1.0f));
         float a = std::clamp((1 - t) * 4, 0.0f, 1.0f);
         c.Blend(x, y, col, a);
@@ -376,10 +376,11 @@ Image8 ExplosionSheet(int size, uint32_t seed) {
       if (sx < 1 || sy < 1 || sx > float(size) - 1 || sy > float(size) - 1) continue;
       Glow(c, sx * up, sy * up, float(up) * 1.6f, Hex(0xFFE080) * (1.2f - phase * 0.6f), 1.2f);
     }
-    if (f == 0) Glow(c, cx * up, cy * up, float(size) * up * 0.45f, Hex(0xFFFFFF) * 0.9f, 1.5f);
+    // the flash: a white core that stays within the fireball, so it leaves no grey halo
+    if (f == 0) Glow(c, cx * up, cy * up, float(size) * up * 0.3f, Hex(0xFFFFFF) * 0.9f, 1.0f);
     Paste(sheet, Reduce(c, up), size * f, 0);
   }
-  return Quantize(sheet);
+  return SpritePixels(sheet);
 }
 
 // ---- enemies ------------------------------------------------------------------------------------
@@ -467,7 +468,7 @@ Image8 EnemySheet() {
       kinds[k](c, f);
       Place(sheet, c, 128 * k + 64 * f, 0);
     }
-  return Quantize(sheet);
+  return SpritePixels(sheet);
 }
 
 // ---- the boss and the bullets -----------------------------------------------------------------
@@ -530,7 +531,7 @@ Image8 BossPicture() {
     Light(c, 12, 12, 5, Hex(0xFF8060) * 0.6f);
     Place(sheet, c, 96, 0);
   }
-  return Quantize(sheet);
+  return SpritePixels(sheet);
 }
 
 Image8 BulletSheet() {
@@ -543,7 +544,7 @@ Image8 BulletSheet() {
     Ellipse(c, 6, 6, r * 0.45f, r * 0.45f, Solid(Hex(0xFFFFFF)));
     Place(sheet, c, 12 * f, 0);
   }
-  return Quantize(sheet);
+  return SpritePixels(sheet);
 }
 
 // ---- map tiles -------------------------------------------------------------------------------
