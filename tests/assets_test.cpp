@@ -1,9 +1,13 @@
 // assets_test.cpp - the committed C_MEDIA is what the generator makes, in the formats and layouts
-// the game reads; the stage can be flown from its first column to its last, its pictures show no
-// dark rims and its sounds mix without clipping.
+// the game reads; the stage can be flown from its first column to its last, its enemies keep to
+// open space, its pictures show no dark rims and its sounds mix without clipping.
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
+#include <map>
+
+#include "game/enemies.h"
+#include "game/stagemap.h"
 #include "game_fixture.h"
 
 #include <algorithm>
@@ -311,10 +315,6 @@ TEST(Stage, MapRowsHoldExactlyTheColumnsTheFirstLineGives) {
     }
   }
   for (int k = 1; k <= 4; ++k) EXPECT_GE(enemies[k], 3) << "enemies of kind " << k;
-  // the run-in to the boss: the last screen shows no enemy and no scenery, so nothing vanishes
-  // when the map gives way to the boss fight
-  for (int r = 0; r < 15; ++r)
-    for (int c = m.columns - 21; c < m.columns; ++c) EXPECT_EQ(m.rows[size_t(r)][size_t(c)], '.') << r << "," << c;
   // 70 to 90 seconds of scrolling at 2 pixels a frame, 60 frames a second
   double seconds = (m.columns * 32 + 640) / 120.0;
   EXPECT_GE(seconds, 70.0);
@@ -445,39 +445,140 @@ TEST(Patterns, EightPatternsOfKnownStepsThatCrossTheScreen) {
   }
 }
 
-// Enemies fly through scenery in this game; the stage places them so that the ones that do not
-// hunt the ship keep out of the rock while they are on the screen. Each is followed from its spawn
-// at the right edge, its centre tested against the map as it scrolls.
-TEST(Stage, EnemiesThatDoNotHuntStayOutOfTheRock) {
-  StageMap m = ReadMap();
-  std::vector<std::vector<Step>> patterns = ReadPatterns();
-  ASSERT_GT(m.columns, 0);
-  ASSERT_EQ(patterns.size(), 8u);
-  for (int c = 0; c < m.columns; ++c)
-    for (int r = 0; r < 15; ++r) {
-      char cell = m.rows[size_t(r)][size_t(c)];
-      if (cell < '1' || cell > '4') continue;
-      const auto& p = patterns[size_t(cell - '1')];
-      bool hunts = false;
-      for (const Step& s : p) hunts = hunts || s.x >= 20;
-      if (hunts) continue;
-      float x = 640, y = float(32 * r);
-      int scroll = 32 * (c - 20), inRock = 0, timer = p[0].frames;
-      size_t step = 0;
-      for (int frame = 0; frame < 3000 && x >= -32 && x <= 650 && y >= -32 && y <= 480; ++frame) {
-        x += float(p[step].x), y += float(p[step].y);
-        if (timer > 0) {
-          --timer;
-        } else {
-          step = step + 1 < p.size() ? step + 1 : 0;
-          timer = p[step].frames;
-        }
-        scroll += 2;
-        if (x >= 0 && x <= 600 && m.Solid(int(y + 32) / 32, (scroll + int(x) + 32) / 32)) ++inRock;
-      }
-      EXPECT_LE(inRock, 10) << "the enemy at column " << c << ", row " << r << " spends " << inRock
-                            << " frames inside the rock";
+// ---- the whole stage, played by the game's own code ----------------------------------------------
+
+// The stage as the play scene runs it, with the real files: the map drawn and scrolled 2 pixels a
+// frame, enemies sent in and moved, the speeds of a 60 Hz display, the ship held at its start.
+class StageReplay : public KitGameTest {
+ protected:
+  void SetUp() override {
+    KitGameTest::SetUp();
+    ASSERT_GT(LoadStageMap((kMedia / "map.dat").c_str(), (kMedia / "map01.bmp").c_str()), 0);
+    ASSERT_EQ(LoadEnemyPatterns((kMedia / "zako01.pat").c_str(), (kMedia / "ZAKO_ABCD.bmp").c_str()), 8);
+    FillSpeedTable(500.0f);  // 30 presents at 60 Hz
+    InitPlayer();
+    InitScroll();
+    InitEnemyTables();
+  }
+  static bool SolidCell(int row, int col) {
+    return row >= 0 && row < MAP_ROWS && col >= 0 && col < mapColumns && stageMap[row][col] >= 'A' &&
+           stageMap[row][col] <= 'Z';
+  }
+  // Whether the enemy's whole 64 x 64 box, drawn with the map at `scroll`, covers a solid cell.
+  static bool InRock(const Entity& e, int scroll) {
+    auto cell = [](int px) { return px < 0 ? -1 - (-1 - px) / 32 : px / 32; };
+    const int left = scroll + int(e.x), top = int(e.y);
+    for (int r = cell(top); r <= cell(top + e.hitHeight - 1); ++r)
+      for (int c = cell(left); c <= cell(left + e.hitWidth - 1); ++c)
+        if (SolidCell(r, c)) return true;
+    return false;
+  }
+};
+
+// No enemy overlaps a solid cell with any part of its box in any frame it is in play: not the
+// darts, weavers and gunships, whose paths are fixed, and not the hunters, while the ship they
+// chase holds its start. And scenery or enemies fill the screen up to the boss: at most 2 s of
+// empty black anywhere, the run-in to the boss included.
+TEST_F(StageReplay, EnemiesKeepToOpenSpaceAndTheScreenIsNeverLongEmpty) {
+  int frames = 0, blank = 0, longestBlank = 0, enemiesSeen = 0;
+  std::string faults;
+  int faultCount = 0;
+  auto check = [&](int scroll, const char* when) {
+    for (int i = 0; i < ENEMY_SLOTS; ++i) {
+      const Entity& e = enemies[i];
+      if (e.life <= 0 || !InRock(e, scroll)) continue;
+      if (++faultCount <= 10)
+        faults += "frame " + std::to_string(frames) + " " + when + ": enemy of kind " + std::to_string(e.aux1 + 1) +
+                  " at (" + std::to_string(int(e.x)) + ", " + std::to_string(int(e.y)) + "), map x " +
+                  std::to_string(scroll + int(e.x)) + "\n";
     }
+  };
+  for (; scrollX < mapColumns * 32; ++frames) {
+    const int drawn = scrollX;
+    bool live[ENEMY_SLOTS];
+    for (int i = 0; i < ENEMY_SLOTS; ++i) live[i] = enemies[i].life > 0;
+    DrawStageMap();
+    for (int i = 0; i < ENEMY_SLOTS; ++i) enemiesSeen += enemies[i].life > 0 && !live[i];
+    check(drawn, "drawn");  // where UpdateEnemies draws it, over the map as drawn
+    // the frame's picture: any tile or enemy on the screen
+    bool empty = true;
+    for (int c = drawn < 0 ? -1 - (-1 - drawn) / 32 : drawn / 32; c * 32 < drawn + 640; ++c)
+      for (int r = 0; r < MAP_ROWS; ++r) empty = empty && !SolidCell(r, c);
+    for (const Entity& e : enemies)
+      empty = empty && !(e.life > 0 && e.x > -64 && e.x < 640 && e.y > -64 && e.y < 480);
+    blank = empty ? blank + 1 : 0;
+    longestBlank = std::max(longestBlank, blank);
+    UpdateEnemies();
+    check(scrollX, "moved");  // where the collision test finds it
+  }
+  EXPECT_EQ(faultCount, 0) << faults;
+  EXPECT_GT(enemiesSeen, 60) << "every marker sent in";
+  EXPECT_LE(blank, 120) << "frames of empty black before the boss";
+  EXPECT_LE(longestBlank, 120);
+  EXPECT_EQ(frames, (mapColumns * 32 + 640) / 2);
+}
+
+// ---- the tiles ------------------------------------------------------------------------------------
+
+// Rock in several tiles, never a 3 x 3 block of one tile, edge tiles where rock meets the open and
+// the metal, and no transparent (black) pixel where two solid cells meet.
+TEST(Stage, ScenerySpreadsItsTilesAndJoinsWithoutSeams) {
+  StageMap m = ReadMap();
+  Bmp tiles = ReadBmp("map01.bmp");
+  ASSERT_GT(m.columns, 0);
+  ASSERT_EQ(tiles.w, 256);
+  auto at = [&](int r, int c) { return m.rows[size_t(r)][size_t(c)]; };
+  for (int r = 0; r + 2 < 15; ++r)
+    for (int c = 0; c + 2 < m.columns; ++c) {
+      if (!m.Solid(r, c)) continue;
+      bool same = true;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) same = same && at(r + i, c + j) == at(r, c);
+      EXPECT_FALSE(same) << "a 3 x 3 block of '" << at(r, c) << "' from row " << r << ", column " << c;
+    }
+  // The rock that fills the cave between its edges comes in several tiles, none of them most of it.
+  std::map<char, int> fills;
+  int inner = 0;
+  for (int r = 1; r < 14; ++r)
+    for (int c = 1; c + 1 < m.columns; ++c)
+      if (m.Solid(r, c) && m.Solid(r - 1, c) && m.Solid(r + 1, c) && m.Solid(r, c - 1) && m.Solid(r, c + 1))
+        ++fills[at(r, c)], ++inner;
+  int biggest = 0, used = 0;
+  for (auto [tile, n] : fills) biggest = std::max(biggest, n), used += n * 20 >= inner;
+  EXPECT_GE(used, 5) << "fill tiles that each cover at least 5% of the enclosed cells";
+  EXPECT_LT(biggest * 3, inner) << "one tile covers a third of the enclosed cells";
+
+  auto pixelKey = [&](char tile, int x, int y) {
+    int n = tile - 'A';
+    return tiles.Black(32 * (n % 8) + x, 32 * (n / 8) + y);
+  };
+  // Along every side that two solid cells share, two pixels deep on both sides; where a cell is open
+  // above or below (or left or right), its ragged rim is left out.
+  auto open = [&](int r, int c) { return r >= 0 && r < 15 && c >= 0 && c < m.columns && !m.Solid(r, c); };
+  int joins = 0;
+  for (int r = 0; r < 15; ++r)
+    for (int c = 0; c < m.columns; ++c) {
+      if (!m.Solid(r, c)) continue;
+      if (c + 1 < m.columns && m.Solid(r, c + 1)) {
+        ++joins;
+        const int y0 = open(r - 1, c) || open(r - 1, c + 1) ? 10 : 0, y1 = open(r + 1, c) || open(r + 1, c + 1) ? 22 : 32;
+        for (int y = y0; y < y1; ++y)
+          for (int d = 0; d < 2; ++d) {
+            EXPECT_FALSE(pixelKey(at(r, c), 31 - d, y)) << "seam right of row " << r << ", column " << c;
+            EXPECT_FALSE(pixelKey(at(r, c + 1), d, y)) << "seam left of row " << r << ", column " << c + 1;
+          }
+      }
+      if (r + 1 < 15 && m.Solid(r + 1, c)) {
+        ++joins;
+        const int x0 = open(r, c - 1) || open(r + 1, c - 1) ? 10 : 0, x1 = open(r, c + 1) || open(r + 1, c + 1) ? 22 : 32;
+        for (int x = x0; x < x1; ++x)
+          for (int d = 0; d < 2; ++d) {
+            EXPECT_FALSE(pixelKey(at(r, c), x, 31 - d)) << "seam below row " << r << ", column " << c;
+            EXPECT_FALSE(pixelKey(at(r + 1, c), x, d)) << "seam above row " << r + 1 << ", column " << c;
+          }
+      }
+    }
+  EXPECT_GT(joins, 1000);
 }
 
 // ---- colour-keyed pictures -------------------------------------------------------------------
@@ -528,7 +629,7 @@ struct Meter {
 };
 
 // Three explosions started in the same frame, over the stage music at every half second of its loop.
-TEST_F(KitGameTest, ThreeExplosionsAtOnceOverTheMusicStayBelowFullScale) {
+TEST_F(StageReplay, ThreeExplosionsAtOnceOverTheMusicStayBelowFullScale) {
   const int music = LoadSoundHandle((kMedia / "d06.mp3").c_str(), 3);
   const int boom = LoadSoundHandle((kMedia / "don18_c.wav").c_str(), 3);
   ASSERT_GT(music, 0);

@@ -1,9 +1,9 @@
 // generate.cpp - shooter-assets OUTDIR [--preview DIR]: writes every file of C_MEDIA from source.
 //
 // The same source gives the same bytes on every run. --preview also writes, into DIR, the pictures
-// as PPM, a contact sheet of them all (each sprite over rock, metal and black), the whole stage map,
-// a few screens of it at full size, the boss fight, and the two tunes as WAV: for looking at and
-// listening to (pnmtopng makes PNGs).
+// as PPM, a contact sheet of them all (each sprite over rock, metal and black), the whole stage map
+// with its enemies, a few screens of it at full size, the boss fight, and the two tunes as WAV: for
+// looking at and listening to (pnmtopng makes PNGs).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,7 +64,7 @@ Image8 MapPreview(const Image8& tiles, const Image8& enemies, const std::string&
       }
     }
   Image8 ship = ShipSheet();
-  for (int col : {0, 60, 96, 118, 150, 190, 204, 240}) {
+  for (int col : {0, 60, 96, 118, 150, 190, 204, 240, 262, 270}) {
     Image8 screen = Crop(full, col * 32, 0, std::min(640, cols * 32 - col * 32), 480);
     Blit(screen, Crop(ship, 0, 0, 64, 64), 40, 208, 1);
     Save(dir + "screen" + std::to_string(col) + ".ppm",
@@ -101,7 +101,7 @@ Image8 ContactSheet() {
   Image8 sheet{3 * kPanel + 2 * kGap, height, std::vector<uint8_t>(size_t(3 * kPanel + 2 * kGap) * height * 3, 0)};
   Blit(sheet, TitlePicture(), 0, 0, 1);
   Blit(sheet, tiles, 0, 240 + kGap, 2);
-  const Image8 rock = Crop(tiles, 0, 0, 128, 32), metal = Crop(tiles, 32 * 2, 32, 32, 32);
+  const Image8 rock = Crop(tiles, 0, 0, 128, 32), metal = Crop(tiles, 32 * 7, 32, 32, 32);
   int y = 240 + kGap + tiles.h * 2 + kGap;
   for (const Row& r : rows) {
     const int h = r.img.h * r.scale;

@@ -579,17 +579,16 @@ float EdgeDistance(float x, float y, Sides s, float round) {
   return d;
 }
 
-// Rock as packed stones: the nearest of a few fixed points, repeated every 32 pixels so tiles
-// join, gives each pixel its stone; stones are lit from the top left, with dark crevices between.
+// Rock as packed stones: the nearest of a few points, repeated every 32 pixels, gives each pixel its
+// stone; stones are lit from the top left, with dark crevices between. The stones on a tile's
+// borders are the same in every variant, so any two rock tiles join; only the inner ones differ.
 Rgb RockColour(float x, float y, uint32_t seed) {
   struct Stone {
     float x, y, tone;
   };
-  static std::vector<Stone> stones;
-  if (stones.empty()) {
-    Rng rng(seed);
-    for (int i = 0; i < 9; ++i) stones.push_back({rng.Range(0, 32), rng.Range(0, 32), rng.Range(0, 1)});
-  }
+  std::vector<Stone> stones = {{0, 5, 0.2f}, {0, 18, 0.7f}, {11, 0, 0.45f}, {25, 0, 0.9f}};
+  Rng rng(seed);
+  for (int i = 0; i < 5; ++i) stones.push_back({rng.Range(9, 23), rng.Range(9, 23), rng.Range(0, 1)});
   float best = 1e9f, second = 1e9f;
   Stone near{};
   float nx = 0, ny = 0;
@@ -613,14 +612,16 @@ Rgb RockColour(float x, float y, uint32_t seed) {
   return col;
 }
 
-void DrawRockTile(Canvas& c, int ox, int oy, Sides s, bool crystals) {
+// `seed` picks the inner stones; `anchor` puts the base's anchor plate on the side that meets metal
+// (1 right, 2 left).
+void DrawRockTile(Canvas& c, int ox, int oy, Sides s, bool crystals, uint32_t seed = 11, int anchor = 0) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
       float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
       float jag = (PeriodicNoise(fx * 0.25f, fy * 0.25f, 8, 5) - 0.5f) * 3.0f;
       float d = EdgeDistance(fx, fy, s, 9) + jag;
       if (d < 0.6f) continue;  // outside the rounded, ragged rim
-      Rgb col = RockColour(fx, fy, 11);
+      Rgb col = RockColour(fx, fy, seed);
       // Which open side is nearest decides the light: floors catch it, walls less,
       // ceilings hang in shadow with a faint cold rim.
       float du = s.up ? fy : 99, dd = s.down ? 32 - fy : 99, dl = s.left ? fx : 99, dr = s.right ? 32 - fx : 99;
@@ -641,6 +642,14 @@ void DrawRockTile(Canvas& c, int ox, int oy, Sides s, bool crystals) {
       }
       c.Blend(ox + x, oy + y, col, 1);
     }
+  if (anchor) {
+    // a steel plate bolted into the rock where the base is built against it
+    float x0 = anchor == 1 ? 26 : 0, x1 = anchor == 1 ? 32 : 6;
+    FillRect(c, float(ox) + x0, float(oy), float(ox) + x1, float(oy) + 32,
+             HGrad(x0 / 4, x1 / 4, anchor == 1 ? std::vector<Rgb>{Hex(0x505C74), Hex(0x8A98B8)}
+                                               : std::vector<Rgb>{Hex(0x8A98B8), Hex(0x505C74)}));
+    for (int y = 5; y < 32; y += 11) Glow(c, float(ox) + (x0 + x1) / 2, float(oy + y), 1.6f, Hex(0xC8D4EC), 1.5f);
+  }
   if (crystals) {
     // a cluster of blue crystals in the rock
     auto shard = [&](float bx, float by, float h, float lean) {
@@ -728,28 +737,31 @@ Image8 TileSheet() {
   Canvas c(256, 128);
   auto slot = [](int n, int& ox, int& oy) { ox = 32 * (n % 8), oy = 32 * (n / 8); };
   int ox, oy;
-  // rock: fill, crystal fill, top, bottom, left face, right face, four outer corners, lone rock
-  const Sides rockSides[] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
-                             {0, 0, 0, 1}, {1, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}};
-  for (int i = 0; i < 10; ++i) slot(i, ox, oy), DrawRockTile(c, ox, oy, rockSides[i], i == 1);
-  // metal: fill, top, bottom, left, right, four outer corners (tiles K to S)
-  const Sides metalSides[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},
-                              {1, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}};
-  for (int i = 0; i < 9; ++i) slot(10 + i, ox, oy), DrawMetalTile(c, ox, oy, metalSides[i], 0);
-  slot(19, ox, oy), DrawGirderTile(c, ox, oy);                     // T
-  slot(20, ox, oy), DrawPipeTile(c, ox, oy);                       // U
-  slot(21, ox, oy), DrawMetalTile(c, ox, oy, {1, 0, 0, 0}, 1);     // V hazard top
-  slot(22, ox, oy), DrawMetalTile(c, ox, oy, {0, 0, 0, 0}, 2);     // W window
-  slot(23, ox, oy), DrawMetalTile(c, ox, oy, {0, 0, 0, 0}, 1);     // X striped panel
-  slot(24, ox, oy), DrawRockTile(c, ox, oy, {1, 1, 1, 1}, false);  // Y lone rock
-  slot(25, ox, oy), DrawMetalTile(c, ox, oy, {1, 1, 1, 1}, 0);     // Z crate
+  // rock: four fills (A to D), top, bottom, left and right faces (E to H), outer corners (I to L),
+  // a lone rock (M), and the faces that back onto metal on their right and left (N, O)
+  slot(0, ox, oy), DrawRockTile(c, ox, oy, {0, 0, 0, 0}, false, 11);
+  slot(1, ox, oy), DrawRockTile(c, ox, oy, {0, 0, 0, 0}, true, 11);
+  slot(2, ox, oy), DrawRockTile(c, ox, oy, {0, 0, 0, 0}, false, 12);
+  slot(3, ox, oy), DrawRockTile(c, ox, oy, {0, 0, 0, 0}, false, 13);
+  const Sides rockSides[] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 1, 0},
+                             {1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}};
+  for (int i = 0; i < 9; ++i) slot(4 + i, ox, oy), DrawRockTile(c, ox, oy, rockSides[i], false, 14 + uint32_t(i));
+  slot(13, ox, oy), DrawRockTile(c, ox, oy, {0, 0, 0, 0}, false, 23, 1);
+  slot(14, ox, oy), DrawRockTile(c, ox, oy, {0, 0, 0, 0}, false, 24, 2);
+  // metal: fill and a fill with a window (P, Q), top, bottom, left, right (R to U), outer corners
+  // (V to Y), a crate (Z)
+  slot(15, ox, oy), DrawMetalTile(c, ox, oy, {0, 0, 0, 0}, 0);
+  slot(16, ox, oy), DrawMetalTile(c, ox, oy, {0, 0, 0, 0}, 2);
+  const Sides metalSides[] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 1, 0},
+                              {1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}};
+  for (int i = 0; i < 9; ++i) slot(17 + i, ox, oy), DrawMetalTile(c, ox, oy, metalSides[i], 0);
   // spare tiles, never named by the map
-  slot(26, ox, oy), DrawRockTile(c, ox, oy, {1, 0, 0, 0}, true);
-  slot(27, ox, oy), DrawRockTile(c, ox, oy, {0, 1, 0, 0}, true);
-  slot(28, ox, oy), DrawMetalTile(c, ox, oy, {1, 0, 0, 0}, 2);
-  slot(29, ox, oy), DrawMetalTile(c, ox, oy, {0, 1, 0, 0}, 2);
-  slot(30, ox, oy), DrawRockTile(c, ox, oy, {1, 1, 0, 0}, false);
-  slot(31, ox, oy), DrawMetalTile(c, ox, oy, {0, 0, 1, 1}, 0);
+  slot(26, ox, oy), DrawGirderTile(c, ox, oy);
+  slot(27, ox, oy), DrawPipeTile(c, ox, oy);
+  slot(28, ox, oy), DrawMetalTile(c, ox, oy, {1, 0, 0, 0}, 1);
+  slot(29, ox, oy), DrawMetalTile(c, ox, oy, {0, 0, 0, 0}, 1);
+  slot(30, ox, oy), DrawRockTile(c, ox, oy, {1, 0, 0, 0}, true);
+  slot(31, ox, oy), DrawRockTile(c, ox, oy, {0, 1, 0, 0}, true);
   return Quantize(c);
 }
 

@@ -25,7 +25,8 @@ struct ProfilePoint {
 };
 
 // The stage from left to right: a quiet cave, the first narrow passage, a metal base with pillars,
-// a wide hall, a winding duct, the cave again, then open space before the boss.
+// a wide hall, a winding duct, the cave again, and the lair: a metal wall closing in to the gate
+// whose mouth opens on the boss's black arena.
 const ProfilePoint kProfile[] = {
     {0, 1, 1, ROCK},
     {8, 1, 2, ROCK},
@@ -74,8 +75,13 @@ const ProfilePoint kProfile[] = {
     {234, 2, 4, ROCK},
     {242, 4, 2, ROCK},
     {250, 2, 2, ROCK},
-    {258, 1, 1, ROCK},
-    {263, 0, 0, ROCK},
+    {256, 3, 3, ROCK},
+    {262, 2, 2, ROCK},
+    // the lair: its wall, narrowing to the gate, and the gate's jaws
+    {268, 2, 2, METAL},
+    {275, 3, 3, METAL},
+    {279, 5, 5, METAL},
+    {284, 0, 0, ROCK},
     {kColumns, 0, 0, ROCK},
 };
 
@@ -89,7 +95,7 @@ const Block kBlocks[] = {
     // stalactites and rocks of the opening cave
     {36, 37, 3, 4, ROCK},
     {52, 53, 11, 11, ROCK},
-    {44, 44, 3, 3, ROCK},
+    {44, 45, 3, 3, ROCK},
     // pillars of the base, hanging and standing in turn
     {120, 121, 2, 7, METAL},
     {128, 129, 6, 12, METAL},
@@ -140,7 +146,6 @@ const Spawn kSpawns[] = {
     {86, 7, 1},
     {95, 4, 1},
     {97, 4, 1},
-    {105, 6, 2},
     {107, 6, 2},
     // the base: stop-and-go gunships between the pillars, weavers
     {114, 4, 3},
@@ -150,7 +155,7 @@ const Spawn kSpawns[] = {
     {126, 9, 2},
     {132, 8, 3},
     {139, 10, 1},
-    {140, 6, 4},
+    {144, 6, 4},
     // the hall: every kind
     {145, 2, 1},
     {145, 6, 1},
@@ -200,6 +205,22 @@ const Spawn kSpawns[] = {
     {255, 5, 1},
     {256, 8, 1},
     {257, 11, 1},
+    // before the lair: its guards come out to meet the ship
+    {260, 5, 2},
+    {262, 5, 2},
+    {264, 5, 2},
+    {263, 9, 1},
+    {267, 4, 3},
+    {268, 9, 4},
+    {270, 7, 1},
+    {272, 6, 1},
+    {273, 8, 1},
+    // and the last of them come out of the gate's mouth as the ship reaches it
+    {277, 6, 1},
+    {280, 5, 2},
+    {283, 7, 1},
+    {285, 6, 1},
+    {287, 7, 1},
 };
 
 bool Solid(const std::vector<std::string>& g, int r, int c) {
@@ -217,32 +238,115 @@ uint32_t CellHash(int r, int c) {
   return h ^ (h >> 15);
 }
 
+// The tile of a solid cell from its open sides; a cell open on all four is a lone rock or crate,
+// and one open on three keeps the flat face of an edge on the third, so no tile is carved on a
+// side that meets another. Rock and metal count as solid for each other, so
+// neither is carved where they meet and no black shows between them; rock that backs onto metal
+// carries the anchor plate of the base instead.
 char TileFor(const std::vector<std::string>& g, int r, int c) {
   bool metal = g[size_t(r)][size_t(c)] == 'M';
   bool u = !Solid(g, r - 1, c), d = !Solid(g, r + 1, c), l = !Solid(g, r, c - 1), rt = !Solid(g, r, c + 1);
-  // where the base meets the rock, the metal shows its plated edge against it
-  auto rock = [&](int cc) { return g[size_t(r)][size_t(std::clamp(cc, 0, kColumns - 1))] == 'R'; };
-  bool lRock = metal && rock(c - 1), rRock = metal && rock(c + 1);
-  if (metal && (lRock || rRock) && !(l || rt)) {
-    if (u) return lRock ? 'P' : 'Q';
-    if (d) return lRock ? 'R' : 'S';
-    return lRock ? 'N' : 'O';
+  auto is = [&](int cc, char m) { return g[size_t(r)][size_t(std::clamp(cc, 0, kColumns - 1))] == m; };
+  if (u && d && l && rt) return metal ? 'Z' : 'M';
+  if (u && l) return metal ? 'V' : 'I';
+  if (u && rt) return metal ? 'W' : 'J';
+  if (d && l) return metal ? 'X' : 'K';
+  if (d && rt) return metal ? 'Y' : 'L';
+  if (u) return metal ? 'R' : 'E';
+  if (d) return metal ? 'S' : 'F';
+  if (l) return metal ? 'T' : 'G';
+  if (rt) return metal ? 'U' : 'H';
+  if (!metal && is(c + 1, 'M')) return 'N';
+  if (!metal && is(c - 1, 'M')) return 'O';
+  if (metal) return CellHash(r, c) % 6 == 0 ? 'Q' : 'P';
+  const uint32_t h = CellHash(r, c) % 16;
+  return h < 2 ? 'B' : "ACD"[h % 3];
+}
+
+// Fill tiles: the rock's four and the metal's two.
+bool IsFill(char t) { return (t >= 'A' && t <= 'D') || t == 'P' || t == 'Q'; }
+
+// The next fill of the same material, for breaking up a block that would repeat one tile.
+char OtherFill(char t) {
+  if (t == 'P') return 'Q';
+  if (t == 'Q') return 'P';
+  return t == 'D' ? 'A' : char(t + 1);
+}
+
+// ---- enemies that keep to open space -------------------------------------------------------------
+
+// One movement step: frame count F (the step lasts F + 1 frames), x and y speed codes; an x code of
+// 100 x n or more heads for the ship at speed code n.
+struct Step {
+  int frames, x, y;
+};
+
+const std::vector<std::vector<Step>>& Patterns() {
+  static const std::vector<std::vector<Step>> patterns = {
+      // 0: the dart: a quick entry, then straight across
+      {{20, -6, 0}, {400, -3, 0}},
+      // 1: the weaver: a smooth wave 48 pixels deep while drifting left
+      {{7, -3, 1}, {7, -3, 2}, {7, -3, 2}, {7, -3, 1}, {7, -3, -1}, {7, -3, -2}, {7, -3, -2}, {7, -3, -1}},
+      // 2: the gunship: in, stop, slide down, stop, slide up, stop, then away
+      {{45, -4, 0}, {35, 0, 0}, {24, -2, 2}, {35, 0, 0}, {24, -2, -2}, {35, 0, 0}, {300, -5, 0}},
+      // 3: the hunter: in, chase the ship, pause, lunge, then break off to the left
+      {{30, -3, 0}, {90, 200, 0}, {10, 0, 0}, {40, 300, 0}, {400, -5, 0}},
+      // 4: zigzag dive
+      {{30, -3, 3}, {30, -3, -3}},
+      // 5: the drifter: slow and straight
+      {{600, -1, 0}},
+      // 6: the looper: one loop, then on
+      {{20, -4, 0}, {9, -3, -3}, {9, 0, -4}, {9, 3, -3}, {9, 4, 0}, {9, 3, 3}, {9, 0, 4}, {9, -3, 3}, {400, -4, 0}},
+      // 7: the interceptor: a short pause, a fast chase, a dash away
+      {{20, -2, 0}, {15, 0, 0}, {50, 400, 0}, {300, -8, 0}},
+  };
+  return patterns;
+}
+
+// The speed of a code as the game measures it on a 60 Hz display: 30 presents in 500 ms.
+float Speed(int code) {
+  const float average = 500.0f / 30.0f;
+  float v = float(double(std::abs(code)) / average * 16.67);
+  return code < 0 ? -v : v;
+}
+
+// Whether an enemy of `kind` sent in from (row, column) keeps its whole 64 x 64 box out of the
+// rock in every frame it is on the screen, moved exactly as the game moves it, the ship held at its
+// start (0, 200).
+bool PathClear(const std::vector<std::string>& g, int row, int column, int kind) {
+  const std::vector<Step>& p = Patterns()[size_t(kind - 1)];
+  float x = 640.0f, y = float(32 * row);
+  int scroll = 32 * (column - 20), step = 0, timer = p[0].frames;
+  auto clear = [&] {
+    int left = scroll + int(x), top = int(y);
+    auto cell = [](int px) { return px < 0 ? -1 - (-1 - px) / 32 : px / 32; };  // floor division
+    for (int r = std::max(0, cell(top)); r <= std::min(kRows - 1, cell(top + 63)); ++r)
+      for (int c = std::max(0, cell(left)); c <= std::min(kColumns - 1, cell(left + 63)); ++c)
+        if (g[size_t(r)][size_t(c)] != '.') return false;
+    return true;
+  };
+  if (!clear()) return false;
+  while (scroll < kColumns * 32) {
+    scroll += 2;
+    const Step& s = p[size_t(step)];
+    if (s.x >= 20) {
+      float dx = 0.0f - x, dy = 200.0f - y;
+      float dist = float(std::sqrt(double(dx) * dx + double(dy) * dy));
+      float v = Speed(s.x / 100);
+      if (dist > 0.0f) x = x + dx / dist * v, y = y + dy / dist * v;
+    } else {
+      x = x + Speed(s.x), y = y + Speed(s.y);
+    }
+    if (timer > 0) {
+      --timer;
+    } else {
+      step = step + 1 < int(p.size()) ? step + 1 : 0;
+      timer = p[size_t(step)].frames;
+    }
+    if (x < -32.0f || x > 650.0f || y < -32.0f || y > 480.0f) return true;
+    if (!clear()) return false;
   }
-  if (l && rt) {
-    if (!metal) return 'Y';       // a lone rock
-    return (u || d) ? 'Z' : 'T';  // pillar: capped ends, girder between
-  }
-  if (u && d) return metal ? 'U' : 'Y';  // a ledge one row thick
-  if (u && l) return metal ? 'P' : 'G';
-  if (u && rt) return metal ? 'Q' : 'H';
-  if (d && l) return metal ? 'R' : 'I';
-  if (d && rt) return metal ? 'S' : 'J';
-  if (u) return metal ? (CellHash(r, c) % 5 == 0 ? 'V' : 'L') : 'C';
-  if (d) return metal ? 'M' : 'D';
-  if (l) return metal ? 'N' : 'E';
-  if (rt) return metal ? 'O' : 'F';
-  if (metal) return CellHash(r, c) % 13 == 0 ? 'W' : 'K';
-  return CellHash(r, c) % 10 == 0 ? 'B' : 'A';
+  return true;
 }
 
 }  // namespace
@@ -269,17 +373,41 @@ std::vector<std::string> StageRows() {
 
   std::vector<std::string> out(kRows, std::string(kColumns, '.'));
   for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c)
-      if (Solid(g, r, c)) out[size_t(r)][size_t(c)] = TileFor(g, r, c);
-  for (const Spawn& s : kSpawns) {
-    char& cell = out[size_t(s.row)][size_t(s.column)];
-    // an enemy must enter in the open, and each cell holds one
-    if (cell != '.') {
-      std::fprintf(stderr, "shooter-assets: enemy at column %d row %d lands on '%c'\n", s.column, s.row, cell);
-      std::exit(1);
+    for (int c = 0; c < kColumns; ++c) {
+      if (!Solid(g, r, c)) continue;
+      char t = TileFor(g, r, c);
+      // no 3 x 3 block of one fill: each block is finished by its bottom-right cell
+      if (IsFill(t) && r >= 2 && c >= 2) {
+        bool same = true;
+        for (int rr = r - 2; rr <= r; ++rr)
+          for (int cc = c - 2; cc <= c; ++cc) same = same && ((rr == r && cc == c) || out[size_t(rr)][size_t(cc)] == t);
+        if (same) t = OtherFill(t);
+      }
+      out[size_t(r)][size_t(c)] = t;
     }
-    cell = char('0' + s.kind);
+  bool placed = true;
+  for (const Spawn& s : kSpawns) {
+    // the cell asked for, or the nearest one (by row first, then a column or two on) from which
+    // this kind stays out of the rock
+    int row = -1, column = s.column;
+    for (int dc : {0, 1, -1, 2, -2, 3, -3}) {
+      for (int off = 0; off < kRows && row < 0; ++off)
+        for (int cand : {s.row - off, s.row + off}) {
+          const int c = s.column + dc;
+          if (row < 0 && cand >= 0 && cand < kRows && c >= 0 && c < kColumns && out[size_t(cand)][size_t(c)] == '.' &&
+              PathClear(g, cand, c, s.kind))
+            row = cand, column = c;
+        }
+      if (row >= 0) break;
+    }
+    if (row < 0) {
+      std::fprintf(stderr, "shooter-assets: no clear row for the enemy of kind %d at column %d\n", s.kind, s.column);
+      placed = false;
+      continue;
+    }
+    out[size_t(row)][size_t(column)] = char('0' + s.kind);
   }
+  if (!placed) std::exit(1);
   return out;
 }
 
@@ -290,31 +418,8 @@ std::string MapFile() {
   return s;
 }
 
-// One movement step: frame count F (the step lasts F + 1 frames), x and y speed codes; an x code of
-// 100 x n or more heads for the ship at speed code n.
-struct Step {
-  int frames, x, y;
-};
-
 std::string PatternFile() {
-  const std::vector<std::vector<Step>> patterns = {
-      // 0: the dart: a quick entry, then straight across
-      {{20, -6, 0}, {400, -3, 0}},
-      // 1: the weaver: a smooth wave 48 pixels deep while drifting left
-      {{7, -3, 1}, {7, -3, 2}, {7, -3, 2}, {7, -3, 1}, {7, -3, -1}, {7, -3, -2}, {7, -3, -2}, {7, -3, -1}},
-      // 2: the gunship: in, stop, slide down, stop, slide up, stop, then away
-      {{45, -4, 0}, {35, 0, 0}, {24, -2, 2}, {35, 0, 0}, {24, -2, -2}, {35, 0, 0}, {300, -5, 0}},
-      // 3: the hunter: in, chase the ship, pause, lunge, then break off to the left
-      {{30, -3, 0}, {90, 200, 0}, {10, 0, 0}, {40, 300, 0}, {400, -5, 0}},
-      // 4: zigzag dive
-      {{30, -3, 3}, {30, -3, -3}},
-      // 5: the drifter: slow and straight
-      {{600, -1, 0}},
-      // 6: the looper: one loop, then on
-      {{20, -4, 0}, {9, -3, -3}, {9, 0, -4}, {9, 3, -3}, {9, 4, 0}, {9, 3, 3}, {9, 0, 4}, {9, -3, 3}, {400, -4, 0}},
-      // 7: the interceptor: a short pause, a fast chase, a dash away
-      {{20, -2, 0}, {15, 0, 0}, {50, 400, 0}, {300, -8, 0}},
-  };
+  const std::vector<std::vector<Step>>& patterns = Patterns();
   std::string s = std::to_string(patterns.size()) + "\r\n";
   for (const auto& p : patterns) {
     s += std::to_string(p.size()) + "\r\n";
