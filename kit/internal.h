@@ -39,7 +39,7 @@ void ImagesInit();
 void ImagesShutdown();  // Releases every image handle.
 int LiveImageCount();
 
-// ---- text.cpp ----------------------------------------------------------------------------------
+// ---- text.cpp, onscreen_text.cpp, sjis.cpp -----------------------------------------------------
 void TextInit();        // Finds the font (fontconfig); logs when there is none.
 void TextShutdown();
 void DrawOnScreenText(SDL_Surface* target, const std::string& sjisText);  // White, small, top left, wrapping.

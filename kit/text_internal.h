@@ -1,19 +1,42 @@
-// text_internal.h - what text.cpp offers its tests and benchmarks beyond internal.h.
+// text_internal.h - what the text modules (text.cpp, font_search.cpp, onscreen_text.cpp) share, and
+// what they offer their tests and benchmarks beyond internal.h.
 #pragma once
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <string>
 
 namespace kit {
 
+constexpr int kOnScreenSize = 16;  // PrintToScreen's text, plain
+
+// ---- text.cpp ----------------------------------------------------------------------------------
 // Before TextInit: use this font file instead of asking fontconfig ("" means no font at all);
 // nullptr goes back to fontconfig.
 void OverrideFontFile(const char* path);
 // The font file in use, "" when there is none.
 const std::string& TextFontFile();
-
 // DrawTextAt onto any 32-bit ARGB surface.
 void DrawTextOn(SDL_Surface* target, int x, int y, const char* sjisText, unsigned int color, unsigned int edgeColor);
+// The font in use at this size, plain, kept open with the others; nullptr when there is none.
+TTF_Font* PlainFont(int size);
+// A font object of the font in use, for the caller to close; nullptr (logged) when it cannot be opened.
+TTF_Font* OpenFontObject(int size);
+
+// ---- font_search.cpp ---------------------------------------------------------------------------
+struct FontChoice {
+  std::string file;            // "" when no installed font qualifies
+  int index = 0;               // the face within the file
+  TTF_Font* opened = nullptr;  // the file as opened to try it, at kOnScreenSize: the caller's to keep or close
+};
+// The font to draw with among those installed, searched at the first call of the process; needs
+// SDL_ttf started: each candidate must open. Only the first call hands over the opened font.
+FontChoice SystemFontChoice();
+
+// ---- onscreen_text.cpp -------------------------------------------------------------------------
+// Frees the cached picture of the on-screen text and the font objects of its own; before the fonts
+// close.
+void ReleaseOnScreenText();
 
 }  // namespace kit
