@@ -22,7 +22,10 @@ bool CoversJapanese(FcPattern* font) {
 FontChoice Search() {
   FontChoice choice;
   FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) return choice;
+  if (config == nullptr) {
+    Log("Text: font search: fontconfig cannot load its configuration");
+    return choice;
+  }
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("IPAGothic"));
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));

@@ -195,14 +195,14 @@ TTF_Font* PlainFont(int size) {
 TTF_Font* OpenFontObject(int size) {
   if (fontFile.empty()) return nullptr;
   TTF_Font* font = TTF_OpenFontIndex(fontFile.c_str(), size, fontIndex);
-  if (font == nullptr) Log("font %s at size %d: %s", fontFile.c_str(), size, TTF_GetError());
+  if (font == nullptr) Log("Text: open font %s at size %d: %s", fontFile.c_str(), size, TTF_GetError());
   return font;
 }
 
 void TextInit() {
   TextShutdown();
   if (TTF_Init() != 0) {
-    Log("text: SDL_ttf cannot start (%s); texts are not drawn", TTF_GetError());
+    Log("Text: TTF_Init: %s; texts are not drawn", TTF_GetError());
     return;
   }
   ttfStarted = true;
@@ -226,13 +226,15 @@ void TextInit() {
     }
   }
   if (fontFile.empty()) {
-    Log("text: no font covering Japanese was found; texts are not drawn");
+    Log(fontOverridden ? "Text: the font given does not open; texts are not drawn"
+                       : "Text: font search: no installed font covers Japanese; texts are not drawn");
   } else {
     char* real = realpath(fontFile.c_str(), nullptr);
+    const char* how = fontOverridden ? "given" : "chosen";
     if (real != nullptr && fontFile != real) {
-      Log("text: font %s (%s)", fontFile.c_str(), real);
+      Log("Text: font %s: %s (%s)", how, fontFile.c_str(), real);
     } else {
-      Log("text: font %s", fontFile.c_str());
+      Log("Text: font %s: %s", how, fontFile.c_str());
     }
     std::free(real);
   }

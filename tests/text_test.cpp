@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,10 @@ TEST_F(Text, FontIsIpaGothicFoundByFontconfig) {
   ASSERT_NE(real, nullptr);
   EXPECT_STREQ(std::strrchr(real, '/'), "/ipag.ttf");
   std::free(real);
+  std::ifstream in("AppLog.txt");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("Text: font chosen: " + kit::TextFontFile()), std::string::npos) << log.str();
 }
 
 TEST_F(Text, ShiftJisIsCodePage932) {
