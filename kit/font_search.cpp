@@ -1,4 +1,8 @@
 // font_search.cpp - which installed font the kit draws with, asked of fontconfig once per process.
+//
+// The rule is the kit's own, not any game's text: the first scalable font, in fontconfig's order of
+// preference for "sans-serif:lang=ja", that has every character of a fixed sample of everyday
+// Japanese and that SDL_ttf can open. On Debian with fonts-ipafont-gothic that is IPA Gothic.
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
@@ -9,62 +13,91 @@ namespace kit {
 
 namespace {
 
-bool CoversJapanese(FcPattern* font) {
-  FcCharSet* charset = nullptr;
-  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) return false;
-  // hiragana, katakana, the long-vowel mark and two kanji of the game's texts
-  for (FcChar32 c : {0x3042u, 0x30B9u, 0x30FCu, 0x59CBu, 0x8AADu}) {
-    if (!FcCharSetHasChar(charset, c)) return false;
+// The first and the forty-seventh kanji of each row (16 to 47) of JIS X 0208 level 1, the common
+// kanji every Japanese font has.
+constexpr FcChar32 kKanjiSample[] = {
+    0x4E9C, 0x56F2, 0x9662, 0x7A4E, 0x62BC, 0x6CB3, 0x9B41, 0x7A6B, 0x7CA5, 0x8266, 0x6A5F, 0x6775, 0x4F9B,
+    0x50C5, 0x6398, 0x7CFB, 0x691C, 0x67AF, 0x540E, 0x80B1, 0x6B64, 0x683D, 0x5BDF, 0x59CB, 0x6B21, 0x8D66,
+    0x5B97, 0x719F, 0x52DD, 0x7AE0, 0x62ED, 0x5203, 0x6F84, 0x6790, 0x7E4A, 0x5275, 0x81D3, 0x5806, 0x53E9,
+    0x5730, 0x5E16, 0x63B4, 0x90B8, 0x6E21, 0x8463, 0x5C4A, 0x5982, 0x99AC, 0x51FD, 0x7BC4, 0x9F3B, 0x8CA7,
+    0x798F, 0x7B86, 0x6CD5, 0x58A8, 0x6F2B, 0x6A21, 0x8AED, 0x6EB6, 0x75E2, 0x529B, 0x84EE, 0x8568,
+};
+
+// Every hiragana and katakana, the long-vowel mark, the commonest punctuation, the full-width forms
+// of ASCII, and the kanji above.
+FcCharSet* JapaneseSample() {
+  FcCharSet* sample = FcCharSetCreate();
+  const struct {
+    FcChar32 first, last;
+  } ranges[] = {
+      {0x3041, 0x3093},  // ぁ to ん
+      {0x30A1, 0x30F6},  // ァ to ヶ
+      {0x30FB, 0x30FC},  // ・ ー
+      {0x3001, 0x3002},  // 、 。
+      {0x300C, 0x300D},  // 「 」
+      {0xFF01, 0xFF5E},  // ！ to ～
+  };
+  for (const auto& r : ranges) {
+    for (FcChar32 c = r.first; c <= r.last; ++c) FcCharSetAddChar(sample, c);
   }
-  return true;
+  for (FcChar32 c : kKanjiSample) FcCharSetAddChar(sample, c);
+  return sample;
 }
 
-FontChoice Search() {
-  FontChoice choice;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) {
-    Log("Text: font search: fontconfig cannot load its configuration");
-    return choice;
-  }
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("IPAGothic"));
-  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-  if (set != nullptr) {
-    for (int i = 0; i < set->nfont; ++i) {
-      FcChar8* file = nullptr;
-      int index = 0;
-      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-      if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-      if (!CoversJapanese(set->fonts[i])) continue;
-      TTF_Font* probe = TTF_OpenFontIndex(reinterpret_cast<const char*>(file), kOnScreenSize, index);
-      if (probe == nullptr) continue;
-      choice.opened = probe;  // TextInit keeps it rather than open the same file again
-      choice.file = reinterpret_cast<const char*>(file);
-      choice.index = index;
-      break;
-    }
-    FcFontSetDestroy(set);
-  }
-  FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
-  return choice;
+bool Qualifies(FcPattern* font, const FcCharSet* sample) {
+  FcBool scalable = FcFalse;
+  if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) return false;
+  FcCharSet* charset = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) return false;
+  return FcCharSetIsSubset(sample, charset) != FcFalse;
 }
 
 }  // namespace
 
+FontChoice ChooseFont(FcConfig* config) {
+  FontChoice choice;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja:scalable=true"));
+  if (pattern == nullptr) return choice;
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  FcCharSet* sample = JapaneseSample();
+  for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    if (!Qualifies(set->fonts[i], sample)) continue;
+    // fontconfig reads more formats than SDL_ttf opens.
+    TTF_Font* probe = TTF_OpenFontIndex(reinterpret_cast<const char*>(file), kOnScreenSize, index);
+    if (probe == nullptr) continue;
+    choice.opened = probe;
+    choice.file = reinterpret_cast<const char*>(file);
+    choice.index = index;
+    break;
+  }
+  FcCharSetDestroy(sample);
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcPatternDestroy(pattern);
+  return choice;
+}
+
 FontChoice SystemFontChoice() {
+  // Loading fontconfig's cache costs milliseconds, and the installed fonts do not change under a run.
   static bool searched = false;
   static FontChoice found;
   if (searched) return found;
   searched = true;
-  const FontChoice choice = Search();
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) {
+    Log("Text: font search: fontconfig cannot load its configuration");
+    return found;
+  }
+  const FontChoice choice = ChooseFont(config);
+  FcConfigDestroy(config);
   found = choice;
-  found.opened = nullptr;  // handed over once
+  found.opened = nullptr;  // handed over once: TextInit keeps it rather than open the same file again
   return choice;
 }
 

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <string>
 
@@ -30,8 +31,11 @@ struct FontChoice {
   int index = 0;               // the face within the file
   TTF_Font* opened = nullptr;  // the file as opened to try it, at kOnScreenSize: the caller's to keep or close
 };
-// The font to draw with among those installed, searched at the first call of the process; needs
-// SDL_ttf started: each candidate must open. Only the first call hands over the opened font.
+// The first font of this configuration that the kit's rule accepts (see font_search.cpp). Needs
+// SDL_ttf started: each candidate must open.
+FontChoice ChooseFont(FcConfig* config);
+// ChooseFont over the fonts installed on the system, searched at the first call of the process;
+// only that call hands over the opened font.
 FontChoice SystemFontChoice();
 
 // ---- onscreen_text.cpp -------------------------------------------------------------------------

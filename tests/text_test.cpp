@@ -1,5 +1,7 @@
-// text_test.cpp - the default font, Shift-JIS conversion, widths, edges and the on-screen text.
+// text_test.cpp - the default font and the rule that picks it, Shift-JIS conversion, widths, edges
+// and the on-screen text.
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -79,6 +81,50 @@ TEST_F(Text, FontIsIpaGothicFoundByFontconfig) {
   std::stringstream log;
   log << in.rdbuf();
   EXPECT_NE(log.str().find("Text: font chosen: " + kit::TextFontFile()), std::string::npos) << log.str();
+}
+
+// Some installed scalable font without a single kana or common kanji, "" when there is none.
+std::string LatinOnlyFont() {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":scalable=true"));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_CHARSET, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  std::string found;
+  for (int i = 0; set != nullptr && i < set->nfont && found.empty(); ++i) {
+    FcChar8* file = nullptr;
+    FcCharSet* charset = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch) continue;
+    if (!FcCharSetHasChar(charset, 0x3042) && !FcCharSetHasChar(charset, 0x4E9C)) found = reinterpret_cast<char*>(file);
+  }
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+TEST_F(Text, TheRuleTakesOnlyAFontThatCoversJapanese) {
+  const std::string japanese = kit::TextFontFile();  // the system's choice: no file is given here
+  ASSERT_FALSE(japanese.empty());
+  const std::string latin = LatinOnlyFont();
+  if (latin.empty()) GTEST_SKIP() << "no font without Japanese is installed";
+  const struct {
+    std::vector<std::string> files;  // the fonts this configuration knows, in the order added
+    std::string chosen;
+  } cases[] = {
+      {{latin}, ""},
+      {{latin, japanese}, japanese},
+      {{japanese, latin}, japanese},
+  };
+  for (const auto& c : cases) {
+    FcConfig* config = FcConfigCreate();
+    for (const std::string& file : c.files)
+      ASSERT_TRUE(FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()))) << file;
+    const kit::FontChoice choice = kit::ChooseFont(config);
+    EXPECT_EQ(choice.file, c.chosen) << c.files.size() << " fonts, first " << c.files[0];
+    EXPECT_EQ(choice.opened != nullptr, !c.chosen.empty());
+    if (choice.opened != nullptr) TTF_CloseFont(choice.opened);
+    FcConfigDestroy(config);
+  }
 }
 
 TEST_F(Text, ShiftJisIsCodePage932) {
