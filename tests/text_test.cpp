@@ -317,6 +317,58 @@ TEST_F(Text, OnScreenTextIsSmallWhiteTopLeftAndWraps) {
   SDL_FreeSurface(target);
 }
 
+TEST_F(Text, OnScreenUnderscoresAndDescendersAreNotCutOff) {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, KIT_SCREEN_WIDTH, 60, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(target, nullptr);
+  auto picture = [&](const std::string& text) {
+    SDL_FillRect(target, nullptr, 0xFF000000u);
+    kit::DrawOnScreenText(target, text);
+    const auto* p = static_cast<const std::uint32_t*>(target->pixels);
+    return std::vector<std::uint32_t>(p, p + target->w * target->h);
+  };
+  TTF_Font* font = TTF_OpenFont(kit::TextFontFile().c_str(), kit::kOnScreenSize);
+  ASSERT_NE(font, nullptr);
+  const int skip = TTF_FontLineSkip(font);
+  const int baseline = TTF_FontAscent(font);  // the first row below it
+
+  // "_" in the second cell of the line: ink below the baseline there, and nothing else changed.
+  const struct {
+    const char *with, *without;
+    int line;
+  } underscores[] = {
+      {"C_MEDIA", "C MEDIA", 0},
+      {"C_MEDIA\nHalf Mode", "C MEDIA\nHalf Mode", 0},  // the next line starts in the row it reaches
+      {"Half Mode\nC_MEDIA", "Half Mode\nC MEDIA", 1},
+  };
+  for (const auto& c : underscores) {
+    SCOPED_TRACE(c.with);
+    const std::vector<std::uint32_t> with = picture(c.with);
+    const std::vector<std::uint32_t> without = picture(c.without);
+    int lowest = -1;
+    for (int y = 0; y < target->h; ++y) {
+      for (int x = 0; x < target->w; ++x) {
+        const std::size_t at = std::size_t(y * target->w + x);
+        if (with[at] == without[at]) continue;
+        EXPECT_TRUE(x >= 8 && x < 16) << "only the underscore's own cell changes: " << x << ", " << y;
+        lowest = std::max(lowest, y);
+      }
+    }
+    EXPECT_GE(lowest, c.line * skip + baseline);
+  }
+
+  // A descender on the last line is drawn whole, as SDL_ttf renders it.
+  SDL_Surface* line = TTF_RenderUTF8_Blended(font, "jy", SDL_Color{255, 255, 255, 255});
+  ASSERT_NE(line, nullptr);
+  SDL_FillRect(target, nullptr, 0xFF000000u);
+  SDL_BlitSurface(line, nullptr, target, nullptr);
+  const auto* p = static_cast<const std::uint32_t*>(target->pixels);
+  const std::vector<std::uint32_t> expected(p, p + target->w * target->h);
+  EXPECT_EQ(picture("jy"), expected);
+  SDL_FreeSurface(line);
+  TTF_CloseFont(font);
+  SDL_FreeSurface(target);
+}
+
 TEST_F(Text, WithoutAFontTheKitStartsAndDrawsNoText) {
   EndKit();
   kit::OverrideFontFile("/nonexistent/font.ttf");
