@@ -159,10 +159,15 @@ struct ReplayRun {
 
 // shooter-replay in dir for the given frames of play; its wall time and peak resident memory.
 ReplayRun Replay(const fs::path& dir, const char* frames) {
-  std::ofstream(dir / "script.txt") << "0 -\n1100 space\n1200 -\n";
+  // Fire starts a game, and again after each game over, so every frame counts as play: the title's
+  // wait alone would run out the runner's clock in a moment of real time.
+  std::ofstream script(dir / "script.txt");
+  script << "0 -\n";
+  for (int ms = 1100; ms < 2000000; ms += 10000) script << ms << " space\n" << ms + 100 << " -\n";
+  script.close();
   const std::string binary = SHOOTER_BINARY_DIR "/tools/replay/shooter-replay";
-  const std::string script = (dir / "script.txt").string();
-  const char* argv[] = {binary.c_str(), "--input", script.c_str(), "--frames", frames, nullptr};
+  const std::string scriptPath = (dir / "script.txt").string();
+  const char* argv[] = {binary.c_str(), "--input", scriptPath.c_str(), "--frames", frames, nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
