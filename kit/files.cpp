@@ -1,5 +1,7 @@
 // files.cpp - the kit's file layer: path resolution, whole-file reads and the text line reader.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,20 +19,26 @@ std::FILE* FileOf(int handle) { return handle >= 1 && handle <= kMaxOpenFiles ? 
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// Opens a regular file for reading; a directory or a missing file is logged and refused.
+// Opens a regular file for reading; anything else is logged and refused. The open does not wait
+// (a FIFO would block until a writer came) and the file type is checked before a byte is read.
 std::FILE* OpenRegular(const char* path, const char* what) {
   if (!path) return nullptr;
   const std::string resolved = kit::ResolvePath(path);
-  std::FILE* f = std::fopen(resolved.c_str(), "rb");
-  if (!f) {
+  const int fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     kit::Log("%s: cannot open %s: %s", what, resolved.c_str(), std::strerror(errno));
     return nullptr;
   }
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     kit::Log("%s: %s is not a file", what, resolved.c_str());
-    std::fclose(f);
+    close(fd);
     return nullptr;
+  }
+  std::FILE* f = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    kit::Log("%s: cannot open %s: %s", what, resolved.c_str(), std::strerror(errno));
+    close(fd);
   }
   return f;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -106,6 +107,31 @@ TEST(LineReader, BackslashPathsAndBadHandles) {
     EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, bad), -1);
     EXPECT_EQ(CloseReadFile(bad), 0);
   }
+}
+
+// A FIFO would block an open until a writer came, and a device never ends: both are refused before
+// a byte is read. A symlink to a regular file is still a file.
+TEST(LineReader, OnlyRegularFilesOpenAndNothingWaits) {
+  ScratchDir dir{"files"};
+  const std::string fifo = dir.File("fifo.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string real = dir.Write("real.dat", "row\r\n");
+  const std::string link = dir.File("link.dat");
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  alarm(10);  // a hang ends the test run instead of waiting for ever
+  std::vector<std::uint8_t> bytes;
+  for (const std::string& refused : {fifo, dir.Path().string(), std::string("/dev/zero")}) {
+    EXPECT_EQ(OpenReadFile(refused.c_str()), 0) << refused;
+    EXPECT_FALSE(kit::ReadWholeFile(refused.c_str(), bytes, 1 << 20)) << refused;
+  }
+  alarm(0);
+  const int file = OpenReadFile(link.c_str());
+  ASSERT_NE(file, 0);
+  char buffer[16];
+  EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, file), 3) << "reads block again after the open";
+  CloseReadFile(file);
+  EXPECT_TRUE(kit::ReadWholeFile(link.c_str(), bytes, 1 << 20));
+  EXPECT_EQ(bytes.size(), 5u);
 }
 
 TEST(LineReader, TableOfOpenFilesIsBounded) {
