@@ -3,6 +3,7 @@
 // error, and refuses malformed scripts and arguments, naming the faulty line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,6 +186,49 @@ TEST_F(ReplayTest, BadArgumentsAreRefused) {
     EXPECT_EQ(run.status, 2);
     EXPECT_FALSE(run.errors.empty());
   }
+}
+
+// A script that is not a regular file is refused at once: a FIFO would block, /dev/zero never ends.
+TEST_F(ReplayTest, EndlessOrNonRegularScriptsAreRefused) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = dir_ + "/big.txt";
+  {
+    std::ofstream out(big);
+    const std::string line = "0 -" + std::string(1000, ' ') + "\n";
+    for (int i = 0; i < 17 * 1024; ++i) out << line;  // 17 MB of valid lines
+  }
+  struct {
+    std::string script;
+    const char* expected;
+  } const cases[] = {
+      {fifo, "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},
+      {dir_, "is not a regular file"},
+      {big, "is larger than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ReplayRun run = Replay("--input '" + c.script + "'");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find(c.expected), std::string::npos) << run.errors;
+  }
+}
+
+// A trace or a screenshot that cannot be written fails the run, with the reason on stderr.
+TEST_F(ReplayTest, LostTraceOrScreenshotExitsNonZero) {
+  const std::string script = "'" + WriteScript("0 -\n") + "' --frames 2";
+  const ReplayRun full = Replay("--input " + script + " --trace /dev/full");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_NE(full.errors.find("cannot write the trace /dev/full: No space left on device"), std::string::npos)
+      << full.errors;
+  for (const char* shot : {"/dev/full", "/nonexistent/shot.png"}) {
+    SCOPED_TRACE(shot);
+    const ReplayRun run = Replay("--input " + script + " --shot 0:" + shot);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find(std::string("cannot write ") + shot), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(Replay("--input " + script + " --trace '" + dir_ + "/t.jsonl' --shot '0:" + dir_ + "/s.png'").status, 0);
 }
 
 }  // namespace

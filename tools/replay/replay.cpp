@@ -4,13 +4,19 @@
 //
 // SCRIPT lines are "MS KEY KEY ...": from virtual millisecond MS on, exactly these keys are held
 // ("-" for none). "close" closes the window at MS. "#" starts a comment.
+//
+// Exits with the game's own code, or 2 when the arguments or the script are refused or the trace or
+// a screenshot cannot be written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,13 +107,47 @@ bool ParseArgs(int argc, char** argv, Args& args, std::string& error) {
   return true;
 }
 
-// Reads the script; on a fault, error names its line.
-bool ReadScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read the script " + path;
+// Far beyond any real script (hours of input); what is larger is not a script.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
+// The whole script, from a regular file only: a FIFO would block the runner and a device such as
+// /dev/zero never ends.
+bool LoadScript(const std::string& path, std::string& text, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read the script " + path + ": " + std::strerror(errno);
     return false;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "the script " + path + " is not a regular file";
+    close(fd);
+    return false;
+  }
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read the script " + path + ": " + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+      error = "the script " + path + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+      break;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return error.empty();
+}
+
+// Reads the script; on a fault, error names its line.
+bool ReadScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error) {
+  std::string whole;
+  if (!LoadScript(path, whole, error)) return false;
+  std::istringstream in(whole);
   std::string text;
   int number = 0;
   while (std::getline(in, text)) {
@@ -286,8 +326,9 @@ int main(int argc, char** argv) {
   kit_testing::Configure(options);
   kit_testing::SetClockHook(ApplyScript);
   bool shotFailed = false;
+  int traceError = 0;  // errno of the first failed write
   kit_testing::SetPresentHook([&] {
-    if (trace) std::fputs(TraceLine().c_str(), trace);
+    if (trace && std::fputs(TraceLine().c_str(), trace) == EOF && traceError == 0) traceError = errno ? errno : EIO;
     for (const Shot& shot : args.shots) {
       if (shot.frame == frameCounter && !kit_testing::WriteBackBufferPng(shot.file.c_str())) {
         std::fprintf(stderr, "shooter-replay: cannot write %s\n", shot.file.c_str());
@@ -301,7 +342,14 @@ int main(int argc, char** argv) {
   if (args.frames == 0) kit_testing::RequestClose();
 
   const int result = WinMain(nullptr, nullptr, nullptr, 0);
-  if (trace) std::fclose(trace);
+  if (trace) {
+    if (std::fflush(trace) != 0 && traceError == 0) traceError = errno ? errno : EIO;
+    if (std::fclose(trace) != 0 && traceError == 0) traceError = errno ? errno : EIO;
+    if (traceError != 0)
+      std::fprintf(stderr, "shooter-replay: cannot write the trace %s: %s\n", args.trace.c_str(),
+                   std::strerror(traceError));
+  }
   if (shotFailed) std::fprintf(stderr, "shooter-replay: some screenshots were not written\n");
-  return result;
+  // A replay whose record is lost has not done its job, whatever the game returned.
+  return traceError != 0 || shotFailed ? 2 : result;
 }
