@@ -1,10 +1,15 @@
 // system.cpp - start and end of the kit, the message pump, time, random numbers, the log.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,47 +39,142 @@ struct SystemState {
 
 SystemState sys;
 bool pumpedThisFrame = false;  // since the last present: one pump serves every read of a frame
-std::FILE* logFile = nullptr;
+std::FILE* logFile = nullptr;  // stderr when AppLog.txt cannot be the kit's own
 std::mt19937 rng(1);
 
-std::string LockPath() {
-  if (const char* env = std::getenv("SHOOTER_LOCK_FILE"); env && *env) return env;
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) return std::string(run) + "/shooter-kit.lock";
-  return "/tmp/shooter-kit.lock";
+// The log and the lock live where other users may also write (the working folder, /tmp), so they
+// are opened without following a symlink, without blocking on a FIFO, and kept only when they are
+// regular files of this user's own. why says what was wrong.
+int OpenOwnFile(const char* path, int flags, std::string& why) {
+  const int fd = open(path, flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = errno == ELOOP ? "it is a symbolic link" : errno == ENXIO ? "it is not a regular file" : std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) why = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode)) why = "it is not a regular file";
+  else if (st.st_uid != geteuid()) why = "it belongs to another user";
+  else if (st.st_nlink != 1) why = "it has another name (a hard link)";
+  else return fd;
+  close(fd);
+  return -1;
 }
 
+// AppLog.txt for writing, or nullptr when it cannot be the kit's own (and stderr says why).
+std::FILE* OpenLogFile(bool truncate) {
+  std::string why;
+  int fd = OpenOwnFile("AppLog.txt", O_WRONLY | (truncate ? 0 : O_APPEND), why);
+  if (fd >= 0 && truncate && ftruncate(fd, 0) != 0) {
+    why = std::strerror(errno);
+    close(fd);
+    fd = -1;
+  }
+  std::FILE* f = fd >= 0 ? fdopen(fd, truncate ? "w" : "a") : nullptr;
+  if (fd >= 0 && !f) {
+    why = std::strerror(errno);
+    close(fd);
+  }
+  if (!f) std::fprintf(stderr, "shooter: AppLog.txt is not written (%s); the log goes to stderr\n", why.c_str());
+  return f;
+}
+
+enum class LockResult { taken, held, failed };
+
 // The lock dies with the process, so a crash never leaves a stale one behind.
-bool TakeLock() {
-  std::string path = LockPath();
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+LockResult LockFile(const std::string& path, std::string& problem) {
+  std::string why;
+  const int fd = OpenOwnFile(path.c_str(), O_RDWR, why);
   if (fd < 0) {
-    kit::Log("InitKit: cannot open the lock file %s: %s", path.c_str(), std::strerror(errno));
-    return false;
+    problem = "cannot use the lock file " + path + ": " + why;
+    return LockResult::failed;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    kit::Log("InitKit: another instance holds %s", path.c_str());
+    const int error = errno;
     close(fd);
-    return false;
+    if (error == EWOULDBLOCK) return LockResult::held;
+    problem = "cannot lock " + path + ": " + std::strerror(error);
+    return LockResult::failed;
   }
   sys.lockFd = fd;
-  return true;
+  return LockResult::taken;
+}
+
+// A socket name in the abstract namespace, holding the uid: nothing on disk to plant, and the kernel
+// frees the name when the process dies. Another user can bind the name first, so a name in use
+// counts as another instance only when its holder runs as this user.
+LockResult LockSocket(std::string& problem) {
+  const std::string name = "shooter-kit-lock-uid-" + std::to_string(geteuid()) + kit::core::Testing().options.lockTag;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof addr.sun_path - 1));
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                             std::min(name.size(), sizeof addr.sun_path - 1));
+  const auto* address = reinterpret_cast<const sockaddr*>(&addr);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    problem = std::string("cannot make the lock socket: ") + std::strerror(errno);
+    return LockResult::failed;
+  }
+  if (bind(fd, address, length) == 0 && listen(fd, SOMAXCONN) == 0) {
+    sys.lockFd = fd;
+    return LockResult::taken;
+  }
+  const int error = errno;
+  close(fd);
+  if (error != EADDRINUSE) {
+    problem = "cannot take the lock socket @" + name + ": " + std::strerror(error);
+    return LockResult::failed;
+  }
+  // Non-blocking: a full queue of earlier refused starts must not hang this one.
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ucred peer{};
+  socklen_t peerSize = sizeof peer;
+  LockResult result = LockResult::failed;
+  if (probe < 0 || connect(probe, address, length) != 0)
+    problem = "the lock socket @" + name + " is taken, and its holder does not answer: " + std::strerror(errno);
+  else if (getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0)
+    problem = "cannot tell who holds the lock socket @" + name + ": " + std::strerror(errno);
+  else if (peer.uid != geteuid())
+    problem = "the lock socket @" + name + " is held by another user (uid " + std::to_string(peer.uid) + ")";
+  else
+    result = LockResult::held;
+  if (probe >= 0) close(probe);
+  return result;
+}
+
+bool OwnPrivateFolder(const char* path) {
+  struct stat st;
+  return path && *path && lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// One instance per user. problem is set when the lock could not be taken for any other reason than
+// another instance holding it.
+LockResult TakeLock(std::string& where, std::string& problem) {
+  if (const char* env = std::getenv("SHOOTER_LOCK_FILE"); env && *env) return LockFile(where = env, problem);
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); OwnPrivateFolder(run))
+    return LockFile(where = std::string(run) + "/shooter-kit.lock", problem);
+  where = "the per-user lock socket";
+  return LockSocket(problem);
 }
 
 void ReleaseLock() {
   if (sys.lockFd >= 0) {
     flock(sys.lockFd, LOCK_UN);
-    close(sys.lockFd);
+    close(sys.lockFd);  // frees the flock or the socket name
     sys.lockFd = -1;
   }
 }
 
 void OpenLog() {
-  if (logFile) std::fclose(logFile);
-  logFile = std::fopen("AppLog.txt", "w");
+  if (logFile && logFile != stderr) std::fclose(logFile);
+  logFile = OpenLogFile(true);
+  if (!logFile) logFile = stderr;
 }
 
 void CloseLog() {
-  if (logFile) std::fclose(logFile);
+  if (logFile && logFile != stderr) std::fclose(logFile);
   logFile = nullptr;
 }
 
@@ -147,14 +247,14 @@ void Log(const char* format, ...) {
   std::vsnprintf(lastLogLine, sizeof lastLogLine, format, copy);
   va_end(copy);
   // Outside the kit's life (a report after EndKit) the line is added to the last start's log.
-  std::FILE* out = logFile ? logFile : std::fopen("AppLog.txt", "a");
-  if (!out) return;
+  std::FILE* out = logFile ? logFile : OpenLogFile(false);
+  if (!out) out = stderr;
   std::va_list args;
   va_start(args, format);
   std::vfprintf(out, format, args);
   va_end(args);
   std::fputc('\n', out);
-  if (out == logFile)
+  if (out == logFile || out == stderr)
     std::fflush(out);
   else
     std::fclose(out);
@@ -214,15 +314,21 @@ int InitKit() {
   if (sys.started) return -1;
   const kit::core::TestState& test = kit::core::Testing();
   const bool headless = test.configured;
-  // The lock comes first: a refused second start must not rewrite the running one's log.
+  // The lock comes first: a refused second start must not touch the running one's log. A lock that
+  // cannot be taken for any other reason does not stop the game: it starts without one.
+  std::string lockProblem;
   if (!headless || test.options.singleInstanceLock) {
-    if (!TakeLock()) {
-      std::fprintf(stderr, "shooter: another instance is running\n");
+    std::string where;
+    if (TakeLock(where, lockProblem) == LockResult::held) {
+      std::fprintf(stderr, "shooter: another instance is running (it holds %s)\n", where.c_str());
       return -1;
     }
+    if (!lockProblem.empty())
+      std::fprintf(stderr, "shooter: %s; starting without the single-instance lock\n", lockProblem.c_str());
   }
   OpenLog();
   kit::Log("InitKit: %s start", headless ? "headless" : "normal");
+  if (!lockProblem.empty()) kit::Log("InitKit: %s; starting without the single-instance lock", lockProblem.c_str());
 
   if (headless) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // a test runner's signals stay its own
@@ -353,6 +459,6 @@ int ReportError(const char* text) {
   if (!text) return 0;
   std::string utf8 = kit::SjisToUtf8(text);
   std::fprintf(stderr, "%s\n", utf8.c_str());
-  kit::Log("%s", utf8.c_str());
+  if (logFile != stderr) kit::Log("%s", utf8.c_str());
   return 0;
 }

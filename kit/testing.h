@@ -15,6 +15,7 @@ struct Options {
   std::uint32_t startMs = 0;    // the millisecond counter's first reading
   int frameLimit = -1;          // once the frame loop has presented this many back buffers, the window counts as closed
   bool singleInstanceLock = false;  // take the single-instance lock as a normal start does
+  std::string lockTag;          // added to the per-user lock socket's name, to keep tests clear of a real game
 };
 
 // Call before InitKit: the kit then starts with SDL's dummy video and audio drivers and the software

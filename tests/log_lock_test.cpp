@@ -1,0 +1,310 @@
+// log_lock_test.cpp - AppLog.txt and the single-instance lock against what another local user can
+// plant: symlinks, FIFOs, files of their own, a lock name taken first.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+#include "kit/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUid = 54321;  // a user who is not the one running the tests
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A scratch folder as the working directory, with the lock's environment cleared.
+class LogLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    char pattern[] = "/tmp/shooter-loglock-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir_ = pattern;
+    fs::current_path(dir_);
+    for (const char* name : {"SHOOTER_LOCK_FILE", "XDG_RUNTIME_DIR"}) {
+      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+      unsetenv(name);
+    }
+    options_.singleInstanceLock = true;
+    options_.lockTag = "-test-" + std::to_string(getpid());
+  }
+  void TearDown() override {
+    kit_testing::Reset();
+    unsetenv("SHOOTER_LOCK_FILE");
+    unsetenv("XDG_RUNTIME_DIR");
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  // InitKit, and then whileRunning, with stderr caught; alarm turns a hang into a failure.
+  int Start(std::string* err = nullptr, const std::function<void()>& whileRunning = {}) {
+    kit_testing::Reset();
+    kit_testing::Configure(options_);
+    testing::internal::CaptureStderr();
+    alarm(20);
+    const int result = InitKit();
+    alarm(0);
+    if (result == 0 && whileRunning) whileRunning();
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (err) *err = text;
+    return result;
+  }
+  static bool Root() { return geteuid() == 0; }
+
+  // A child process that runs fn, reports one byte when ready and stays until the parent writes.
+  struct Child {
+    pid_t pid = -1;
+    int toChild = -1;
+    void Finish() {
+      if (pid < 0) return;
+      (void)!write(toChild, "x", 1);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      close(toChild);
+      pid = -1;
+    }
+    ~Child() { Finish(); }
+  };
+  void Spawn(Child& child, const std::function<bool()>& fn) {
+    int to[2], from[2];
+    ASSERT_EQ(pipe(to), 0);
+    ASSERT_EQ(pipe(from), 0);
+    child.pid = fork();
+    ASSERT_GE(child.pid, 0);
+    if (child.pid == 0) {
+      char c = fn() ? 'y' : 'n';
+      (void)!write(from[1], &c, 1);
+      (void)!read(to[0], &c, 1);
+      _exit(0);
+    }
+    close(to[0]);
+    close(from[1]);
+    child.toChild = to[1];
+    char c = 0;
+    ASSERT_EQ(read(from[0], &c, 1), 1);
+    close(from[0]);
+    ASSERT_EQ(c, 'y') << "the child could not set up";
+  }
+  // The per-user lock socket's name, as another process would have to guess it.
+  sockaddr_un LockAddress(socklen_t& length) const {
+    const std::string name = "shooter-kit-lock-uid-" + std::to_string(geteuid()) + options_.lockTag;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    name.copy(addr.sun_path + 1, sizeof addr.sun_path - 1);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return addr;
+  }
+
+  fs::path home_, dir_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+  kit_testing::Options options_;
+};
+
+TEST_F(LogLockTest, CreatedLogIsPrivateAndAnOwnOldOneIsTruncated) {
+  ASSERT_EQ(Start(), 0);
+  EndKit();
+  struct stat st;
+  ASSERT_EQ(stat("AppLog.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string first = Slurp("AppLog.txt");
+  EXPECT_NE(first.find("InitKit"), std::string::npos);
+
+  std::ofstream("AppLog.txt", std::ios::app) << "an old line\n";
+  ASSERT_EQ(Start(), 0);
+  EndKit();
+  kit::Log("after the end");  // the fallback appends
+  const std::string second = Slurp("AppLog.txt");
+  EXPECT_EQ(second.find("an old line"), std::string::npos) << "the old log is truncated";
+  EXPECT_NE(second.find("EndKit\nafter the end\n"), std::string::npos) << second;
+}
+
+// Whatever was planted as AppLog.txt is left as it was, the start goes on, and stderr says why.
+TEST_F(LogLockTest, PlantedLogIsNeitherFollowedNorWaitedOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* why;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"symlink to a victim's file", [] { std::ofstream("thesis.txt") << "thesis"; fs::create_symlink("thesis.txt", "AppLog.txt"); },
+       "symbolic link", false},
+      {"dangling symlink", [] { fs::create_symlink("created.txt", "AppLog.txt"); }, "symbolic link", false},
+      {"FIFO without a reader", [] { mkfifo("AppLog.txt", 0666); }, "not a regular file", false},
+      {"directory", [] { fs::create_directory("AppLog.txt"); }, "", false},
+      {"hard link to a victim's file",
+       [] { std::ofstream("thesis.txt") << "thesis"; fs::create_hard_link("thesis.txt", "AppLog.txt"); }, "hard link", false},
+      {"another user's readable file",
+       [] {
+         std::ofstream("AppLog.txt") << "thesis";
+         chmod("AppLog.txt", 0666);
+         (void)!chown("AppLog.txt", kOtherUid, kOtherUid);
+       },
+       "another user", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !Root()) continue;  // only root can make a file another user owns
+    fs::remove_all("AppLog.txt");
+    fs::remove_all("thesis.txt");
+    c.plant();
+    struct stat before;
+    ASSERT_EQ(lstat("AppLog.txt", &before), 0);
+    std::string err;
+    ASSERT_EQ(Start(&err, [] { kit::Log("a line for the log"); }), 0);
+    EndKit();
+    testing::internal::CaptureStderr();
+    kit::Log("after the end");  // the fallback path makes the same checks
+    const std::string late = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("AppLog.txt is not written"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_NE(err.find("a line for the log"), std::string::npos) << "the log goes to stderr instead";
+    EXPECT_NE(late.find("after the end"), std::string::npos) << late;
+    struct stat after;
+    ASSERT_EQ(lstat("AppLog.txt", &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_size, before.st_size);
+    if (fs::exists("thesis.txt")) {
+      EXPECT_EQ(Slurp("thesis.txt"), "thesis");
+    }
+    EXPECT_FALSE(fs::exists("created.txt"));
+  }
+}
+
+TEST_F(LogLockTest, FifoWithAReaderIsNotWrittenTo) {
+  ASSERT_EQ(mkfifo("AppLog.txt", 0600), 0);
+  const int reader = open("AppLog.txt", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string err;
+  ASSERT_EQ(Start(&err), 0);
+  EndKit();
+  char buffer[64];
+  EXPECT_LE(read(reader, buffer, sizeof buffer), 0) << "nothing reached the reader";
+  close(reader);
+  EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+}
+
+// The running instance's log keeps exactly what it had; the lock goes with the instance.
+TEST_F(LogLockTest, SecondInstanceIsRefusedAndLeavesTheFirstOnesLogAlone) {
+  Child first;
+  Spawn(first, [this] {
+    kit_testing::Configure(options_);
+    if (InitKit() != 0) return false;
+    kit::Log("the first instance runs");
+    return true;
+  });
+  const std::string before = Slurp("AppLog.txt");
+  ASSERT_NE(before.find("the first instance runs"), std::string::npos);
+  std::string err;
+  EXPECT_EQ(Start(&err), -1);
+  EXPECT_NE(err.find("another instance is running"), std::string::npos) << err;
+  EXPECT_EQ(Slurp("AppLog.txt"), before);
+  first.Finish();
+  ASSERT_EQ(Start(&err), 0) << "the name died with the first instance: " << err;
+  EXPECT_EQ(err, "");
+  EndKit();
+}
+
+// A name bound first by another user neither blocks this user's game nor passes for an instance.
+TEST_F(LogLockTest, LockSocketPlantedByAnotherUserDoesNotBlock) {
+  if (!Root()) GTEST_SKIP() << "needs root to act as a second user";
+  for (bool listening : {true, false}) {
+    SCOPED_TRACE(listening ? "listening" : "bound only");
+    Child planter;
+    socklen_t length = 0;
+    const sockaddr_un addr = LockAddress(length);
+    Spawn(planter, [&addr, length, listening] {
+      if (setgid(kOtherUid) != 0 || setuid(kOtherUid) != 0) return false;
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      return bind(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0 && (!listening || listen(fd, 1) == 0);
+    });
+    std::string err;
+    ASSERT_EQ(Start(&err), 0);
+    EndKit();
+    EXPECT_NE(err.find(listening ? "held by another user (uid 54321)" : "does not answer"), std::string::npos) << err;
+    EXPECT_NE(err.find("starting without the single-instance lock"), std::string::npos) << err;
+    EXPECT_NE(Slurp("AppLog.txt").find("starting without the single-instance lock"), std::string::npos);
+  }
+}
+
+// A lock file that cannot be used is reported as what it is, and the game starts without the lock.
+TEST_F(LogLockTest, LockFileProblemsAreReportedAndTheStartGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* why;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"symlink to a file of the planter's choosing", [] { fs::create_symlink("chosen", "lock"); }, "symbolic link", false},
+      {"folder that does not exist", [] { setenv("SHOOTER_LOCK_FILE", "missing/lock", 1); }, "No such file or directory",
+       false},
+      {"FIFO", [] { mkfifo("lock", 0666); }, "not a regular file", false},
+      {"another user's file", [] {
+         std::ofstream("lock") << "";
+         (void)!chown("lock", kOtherUid, kOtherUid);
+       }, "belongs to another user", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !Root()) continue;
+    fs::remove_all("lock");
+    setenv("SHOOTER_LOCK_FILE", "lock", 1);
+    c.plant();
+    std::string err;
+    ASSERT_EQ(Start(&err), 0);
+    EndKit();
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_NE(err.find("starting without the single-instance lock"), std::string::npos) << err;
+    EXPECT_EQ(err.find("another instance"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists("chosen"));
+  }
+}
+
+// XDG_RUNTIME_DIR holds the lock only when it is this user's private folder.
+TEST_F(LogLockTest, RuntimeFolderIsUsedOnlyWhenPrivate) {
+  fs::create_directory("shared");
+  chmod("shared", 01777);
+  fs::create_directory("private");
+  chmod("private", 0700);
+  setenv("XDG_RUNTIME_DIR", (dir_ / "shared").c_str(), 1);
+  std::string err;
+  ASSERT_EQ(Start(&err), 0);
+  EXPECT_FALSE(fs::exists("shared/shooter-kit.lock"));
+  EndKit();
+
+  setenv("XDG_RUNTIME_DIR", (dir_ / "private").c_str(), 1);
+  ASSERT_EQ(Start(&err), 0);
+  struct stat st;
+  ASSERT_EQ(stat("private/shooter-kit.lock", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const int other = open("private/shooter-kit.lock", O_RDWR);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "held while the kit runs";
+  EndKit();
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+  EXPECT_EQ(err, "");
+}
+
+}  // namespace
