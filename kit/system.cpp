@@ -178,6 +178,38 @@ void CloseLog() {
   logFile = nullptr;
 }
 
+// A start that fails says why on the terminal as well as in the log.
+void StartFailed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void StartFailed(const char* format, ...) {
+  if (format) {
+    char line[1024];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    kit::Log("%s", line);
+  }
+  if (logFile != stderr) std::fprintf(stderr, "shooter: %s\n", GetLastErrorText());
+}
+
+// SDL picks a driver without a window (offscreen, dummy) when no display answers; the game would
+// then play with no window to see. Those run only when asked for by name.
+bool InvisibleDriverNotAsked(const char* driver) {
+  if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0 &&
+                  SDL_strcasecmp(driver, "evdev") != 0))
+    return false;
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string names = asked ? asked : "";
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    std::size_t comma = names.find(',', start);
+    if (comma == std::string::npos) comma = names.size();
+    if (SDL_strcasecmp(names.substr(start, comma - start).c_str(), driver) == 0) return false;
+    start = comma + 1;
+  }
+  return true;
+}
+
 void HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
@@ -340,7 +372,16 @@ int InitKit() {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-    kit::Log("InitKit: SDL_Init failed: %s", SDL_GetError());
+    StartFailed("InitKit: SDL_Init failed: %s", SDL_GetError());
+    SDL_Quit();
+    ReleaseLock();
+    CloseLog();
+    return -1;
+  }
+  if (!headless && InvisibleDriverNotAsked(SDL_GetCurrentVideoDriver())) {
+    StartFailed("InitKit: no usable display: SDL fell back to its %s video driver, which shows no window "
+                "(set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=%s to run without one)",
+                SDL_GetCurrentVideoDriver(), SDL_GetCurrentVideoDriver());
     SDL_Quit();
     ReleaseLock();
     CloseLog();
@@ -354,7 +395,7 @@ int InitKit() {
   sys.window = SDL_CreateWindow("Shooter", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, KIT_SCREEN_WIDTH,
                                 KIT_SCREEN_HEIGHT, flags);
   if (!sys.window) {
-    kit::Log("InitKit: no window: %s", SDL_GetError());
+    StartFailed("InitKit: no window: %s", SDL_GetError());
     ShutdownSdl();
     ReleaseLock();
     CloseLog();
@@ -366,7 +407,7 @@ int InitKit() {
     sys.renderer = SDL_CreateRenderer(sys.window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!sys.renderer) {
-    kit::Log("InitKit: no renderer: %s", SDL_GetError());
+    StartFailed("InitKit: no renderer: %s", SDL_GetError());
     ShutdownSdl();
     ReleaseLock();
     CloseLog();
@@ -396,6 +437,7 @@ int InitKit() {
            timerPacing ? ", paced by timer" : "", sys.virtualClock ? ", virtual clock" : "");
 
   if (!kit::core::ScreenInit(timerPacing || sys.virtualClock)) {
+    StartFailed(nullptr);  // ScreenInit logged why
     ShutdownSdl();
     ReleaseLock();
     CloseLog();

@@ -1,5 +1,5 @@
 // log_lock_test.cpp - AppLog.txt and the single-instance lock against what another local user can
-// plant: symlinks, FIFOs, files of their own, a lock name taken first.
+// plant (symlinks, FIFOs, files of their own, a lock name taken first), and a start with no display.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -305,6 +305,40 @@ TEST_F(LogLockTest, RuntimeFolderIsUsedOnlyWhenPrivate) {
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   close(other);
   EXPECT_EQ(err, "");
+}
+
+// The real game with the display taken away: SDL's invisible fallback is refused, and every failed
+// start says why on stderr, not only in AppLog.txt.
+TEST_F(LogLockTest, StartWithoutAUsableDisplayIsRefusedOnStderr) {
+  struct {
+    const char* env;
+    int status;
+    const char* says;  // on stderr and in AppLog.txt
+  } const cases[] = {
+      {"-u SDL_VIDEODRIVER", 255, "no usable display"},
+      {"SDL_VIDEODRIVER=nonexistent", 255, "SDL_Init failed: nonexistent not available"},
+      // Asked for by name it starts (and then shows the missing map until the time-out ends it).
+      {"SDL_VIDEODRIVER=dummy", 0, "video driver dummy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    fs::remove("AppLog.txt");
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + c.env +
+                                " SDL_AUDIODRIVER=dummy SHOOTER_LOCK_FILE=lock timeout 2 '" + SHOOTER_GAME_BINARY +
+                                "' 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (c.status != 0)
+      EXPECT_EQ(status, c.status);
+    else
+      EXPECT_NE(status, 255);
+    const std::string err = Slurp("stderr.txt");
+    EXPECT_NE(Slurp("AppLog.txt").find(c.says), std::string::npos) << Slurp("AppLog.txt");
+    if (c.status != 0)
+      EXPECT_NE(err.find(std::string("shooter: InitKit: ") + c.says), std::string::npos) << err;
+    else
+      EXPECT_EQ(err.find("InitKit"), std::string::npos) << err;
+  }
 }
 
 }  // namespace
