@@ -22,10 +22,12 @@ install_packages() {
   fi
 }
 
-build() {  # build DIR [cmake options...]
+build() {  # build DIR [cmake options...]: configured once, or again when the options changed
   local dir=$1; shift
-  if [[ ! -f "$dir/CMakeCache.txt" ]]; then
+  local stamp="$dir/dev-options.txt"
+  if [[ ! -f "$dir/CMakeCache.txt" || "$(cat "$stamp" 2>/dev/null)" != "$*" ]]; then
     cmake -S . -B "$dir" "$@" >/dev/null
+    echo "$*" > "$stamp"
   fi
   cmake --build "$dir" -j"$(nproc)"
 }
@@ -38,7 +40,7 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    build build-debug -DCMAKE_BUILD_TYPE=Debug
+    build build-debug -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_WERROR=ON
     (cd build-debug && ctest --output-on-failure -j"$(nproc)")
     # Further stages (sanitizers, fuzzing, the real window...): each script in tests/ci, in name order.
     for stage in tests/ci/*.sh; do

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=build-asan
 if [[ ! -f $dir/CMakeCache.txt ]]; then
-  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_SANITIZE=ON -DSHOOTER_BENCH=OFF >/dev/null
+  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_SANITIZE=ON -DSHOOTER_BENCH=OFF -DSHOOTER_WERROR=ON >/dev/null
 fi
 cmake --build $dir -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -7,7 +7,7 @@ root=$(pwd)
 dir=build-fuzz
 if [[ ! -f $dir/CMakeCache.txt ]]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DSHOOTER_FUZZ=ON -DSHOOTER_BENCH=OFF >/dev/null
+    -DSHOOTER_FUZZ=ON -DSHOOTER_BENCH=OFF -DSHOOTER_WERROR=ON >/dev/null
 fi
 cmake --build $dir -j"$(nproc)" --target fuzz-targets
 

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 dir=build-release
 if [[ ! -f $dir/CMakeCache.txt ]]; then
-  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Release -DSHOOTER_WERROR=ON >/dev/null
 fi
 cmake --build $dir -j"$(nproc)" --target shooter-soak
 work=$(mktemp -d)
