@@ -22,25 +22,27 @@ install_packages() {
   fi
 }
 
-build() {  # build DIR [cmake options...]: configured once, or again when the options changed
+configure() {  # configure DIR [cmake options...]: once, or again when the options changed
   local dir=$1; shift
   local stamp="$dir/dev-options.txt"
   if [[ ! -f "$dir/CMakeCache.txt" || "$(cat "$stamp" 2>/dev/null)" != "$*" ]]; then
     cmake -S . -B "$dir" "$@" >/dev/null
     echo "$*" > "$stamp"
   fi
-  cmake --build "$dir" -j"$(nproc)"
 }
 
 case "${1:-}" in
   play)
     install_packages
-    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Only the game: the tests, tools and benchmarks are left to `test`.
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOOTER_TESTS=OFF -DSHOOTER_BENCH=OFF
+    cmake --build build -j"$(nproc)" --target shooter
     exec "$root/build/shooter"
     ;;
   test)
     install_packages
-    build build-debug -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_WERROR=ON
+    configure build-debug -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_WERROR=ON
+    cmake --build build-debug -j"$(nproc)"
     (cd build-debug && ctest --output-on-failure -j"$(nproc)")
     # Further stages (sanitizers, fuzzing, the real window...): each script in tests/ci, in name order.
     for stage in tests/ci/*.sh; do
