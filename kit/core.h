@@ -1,5 +1,5 @@
-// core.h - what the kit's core modules (system, screen, input, testing) share with each other.
-// Never included by the game or by the other kit modules.
+// core.h - what the kit's core modules (system, screen, input, testing) share with each other, and
+// the test hooks that sound.cpp also calls. Never included by the game or by the other kit modules.
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +18,7 @@ struct TestState {
   kit_testing::Options options;
   std::function<void(std::uint32_t)> clockHook;
   std::function<void()> presentHook;
+  std::function<void(const kit_testing::SoundCall&)> soundHook;
 };
 TestState& Testing();
 

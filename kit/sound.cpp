@@ -6,6 +6,7 @@
 // it plays, into chunks that never move, published by an atomic frame count. Samples are freed only
 // once the decoding thread has stopped and the device is closed.
 #include "kit.h"
+#include "core.h"
 #include "internal.h"
 #include "sound_internal.h"
 #include "testing.h"
@@ -385,6 +386,7 @@ int PlaySoundHandle(int handle, int playType, int fromStart) {
   using namespace kit::sound;
   Sound* sound = FromHandle(handle);
   if (!sound) return -1;
+  if (const auto& hook = kit::core::Testing().soundHook) hook({true, sound->name.c_str(), playType});
   Voice& voice = sound->voices[sound->next];
   sound->next = (sound->next + 1) % sound->bufferCount;
   Wish(*sound, voice, (playType == KIT_PLAY_LOOP ? kLoop : kOnce) | (fromStart ? kFromStart : 0));
@@ -395,6 +397,7 @@ int StopSoundHandle(int handle) {
   using namespace kit::sound;
   Sound* sound = FromHandle(handle);
   if (!sound) return -1;
+  if (const auto& hook = kit::core::Testing().soundHook) hook({false, sound->name.c_str(), 0});
   for (int b = 0; b < sound->bufferCount; ++b) Wish(*sound, sound->voices[b], kStop);
   return 0;
 }

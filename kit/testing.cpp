@@ -47,6 +47,7 @@ void RequestClose() {
 
 void SetClockHook(std::function<void(std::uint32_t ms)> hook) { Testing().clockHook = std::move(hook); }
 void SetPresentHook(std::function<void()> hook) { Testing().presentHook = std::move(hook); }
+void SetSoundHook(std::function<void(const SoundCall&)> hook) { Testing().soundHook = std::move(hook); }
 
 void SetMillisecondCount(std::uint32_t ms) { kit::core::SetVirtualClock(ms); }
 std::uint32_t PeekMillisecondCount() { return GetMillisecondCount(0); }

@@ -36,6 +36,16 @@ void SetClockHook(std::function<void(std::uint32_t ms)> hook);
 // Called after every present of the back buffer (not the front screen's waits).
 void SetPresentHook(std::function<void()> hook);
 
+// A PlaySoundHandle or StopSoundHandle call on a valid handle; calls on an invalid one are not told.
+struct SoundCall {
+  bool play = false;        // false: StopSoundHandle
+  const char* file = "";    // the name as it was passed to LoadSoundHandle
+  int playType = 0;         // PlaySoundHandle's KIT_PLAY_* as passed
+};
+// Called at each such call, in call order, on the thread that made it. Without a hook the calls cost
+// one test of an empty function.
+void SetSoundHook(std::function<void(const SoundCall& call)> hook);
+
 void SetMillisecondCount(std::uint32_t ms);  // moves the virtual clock (for wrap tests)
 std::uint32_t PeekMillisecondCount();        // the clock without side effects
 

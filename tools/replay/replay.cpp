@@ -248,6 +248,18 @@ void PutTable(std::string& out, const char* name, const Entity* table, int count
   out += ']';
 }
 
+// The sound calls since the previous present, as the JSON items of the next row's "sounds".
+std::string soundCalls;
+
+void RecordSound(const kit_testing::SoundCall& call) {
+  if (!soundCalls.empty()) soundCalls += ',';
+  soundCalls += call.play ? "[\"play\"," : "[\"stop\",";
+  PutJsonString(soundCalls, call.file);
+  // Any type but a loop plays once.
+  if (call.play) soundCalls += call.playType == KIT_PLAY_LOOP ? ",\"loop\"" : ",\"once\"";
+  soundCalls += ']';
+}
+
 std::string TraceLine() {
   std::string out = "{\"frame\":" + std::to_string(frameCounter);
   out += ",\"ms\":" + std::to_string(kit_testing::PeekMillisecondCount());
@@ -265,7 +277,8 @@ std::string TraceLine() {
   out += ",\"hitFlash\":" + std::to_string(hitFlash.life);
   out += ",\"text\":";
   PutJsonString(out, kit_testing::OnScreenTextUtf8());
-  out += "}\n";
+  out += ",\"sounds\":[" + soundCalls + "]}\n";
+  soundCalls.clear();
   return out;
 }
 
@@ -325,6 +338,7 @@ int main(int argc, char** argv) {
   options.seed = args.seed;
   kit_testing::Configure(options);
   kit_testing::SetClockHook(ApplyScript);
+  if (trace) kit_testing::SetSoundHook(RecordSound);
   bool shotFailed = false;
   int traceError = 0;  // errno of the first failed write
   kit_testing::SetPresentHook([&] {
