@@ -27,6 +27,40 @@ using test_support::Entry;
 using test_support::Frame;
 using test_support::ReadTrace;
 
+// ---- the game's sounds, as the trace lists them -------------------------------------------------
+
+using Sounds = std::vector<std::string>;
+const std::string kTitleMusic = "C_MEDIA\\d02.mp3", kStageMusic = "C_MEDIA\\d06.mp3",
+                  kStartSound = "C_MEDIA\\power33.wav", kExplosionSound = "C_MEDIA\\don18_c.wav",
+                  kHitSound = "C_MEDIA\\hit_p07.wav", kGameOverSound = "C_MEDIA\\bom35.wav";
+std::string Loop(const std::string& file) { return "play " + file + " loop"; }
+std::string Once(const std::string& file) { return "play " + file + " once"; }
+std::string Stop(const std::string& file) { return "stop " + file; }
+// What a game start does to the sound: the title music stops, the start sound and the stage music play.
+const Sounds kGameStarts = {Stop(kTitleMusic), Once(kStartSound), Loop(kStageMusic)};
+
+// The row's "sounds": the calls since the previous row, each as "play FILE TYPE" or "stop FILE".
+Sounds SoundsOf(const Frame& f) {
+  Sounds out;
+  for (const auto& call : f.row["sounds"].items) {
+    std::string words;
+    for (const auto& word : call.items) words += (words.empty() ? "" : " ") + word.text;
+    out.push_back(words);
+  }
+  return out;
+}
+// The same without the effects' sounds (the explosion and the hit flash).
+Sounds Music(const Frame& f) {
+  Sounds out;
+  for (const std::string& call : SoundsOf(f))
+    if (call != Once(kExplosionSound) && call != Once(kHitSound)) out.push_back(call);
+  return out;
+}
+int Count(const Frame& f, const std::string& call) {
+  const Sounds all = SoundsOf(f);
+  return static_cast<int>(std::count(all.begin(), all.end(), call));
+}
+
 // ---- stages and runs -----------------------------------------------------------------------------
 
 constexpr int kRows = 15;
@@ -92,7 +126,8 @@ class ReplayDir {
   }
 
   // The stage and patterns given; the real pictures and sounds beside them when the checkout has them
-  // (without them the game runs on with invalid handles, which is as good for the trace).
+  // (without them the game runs on with invalid handles: the positions are the same, but the trace
+  // lists no sound calls).
   void UseStage(const Stage& stage, const std::string& patterns) {
     std::ofstream(dir_ / "C_MEDIA" / "map.dat", std::ios::binary) << stage.File();
     std::ofstream(dir_ / "C_MEDIA" / "zako01.pat", std::ios::binary) << patterns;
@@ -280,6 +315,23 @@ TEST(EndToEnd, TitlePlayBossClearAndBackToTheTitle) {
   EXPECT_GE(t.back().ms, 60000u);
   EXPECT_EQ(-640, t.back().scrollX);
   EXPECT_EQ(200.0, t.back().shipY);
+
+  // The sounds: the title music from start-up, each game start, the stop of the stage music at the
+  // clear and the title music again; a hit sound with each hit that leaves the boss life, the
+  // explosion sound when it falls and with each part blown up after.
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i) + ", frame " + std::to_string(t[i].frame));
+    Sounds music;
+    if (i == 0 || i == title) music = {Loop(kTitleMusic)};
+    if (i == play || i == t.size() - 1) music = kGameStarts;
+    if (i == clear) music = {Stop(kStageMusic)};
+    EXPECT_EQ(music, Music(t[i]));
+    const bool inPlay = i > play && i < clear;
+    EXPECT_EQ(inPlay && t[i].bossLife < t[i - 1].bossLife && t[i].bossLife > 0, Count(t[i], Once(kHitSound)));
+    const bool falls = inPlay && t[i].bossLife == 0 && t[i - 1].bossLife > 0;
+    const bool partGoes = i > clear && i <= title && t[i].Parts() < t[i - 1].Parts();
+    EXPECT_EQ(falls || partGoes, Count(t[i], Once(kExplosionSound)));
+  }
 }
 
 // ---- the three ways to lose -------------------------------------------------------------------
@@ -315,6 +367,20 @@ TEST(EndToEnd, GameOverByAnEnemyASolidTileAndABossPart) {
     const Frame& end = t[over];
     EXPECT_EQ(c.cause, GameOverCause(t[over - 1], end, c.stage));
     for (std::size_t i = play; i < over; ++i) EXPECT_EQ(2, t[i].scene);
+    // The frame of the loss stops the stage music and plays the game-over sound, after the explosion
+    // of an enemy that touched the ship; nothing else sounds between the start and the title.
+    Sounds lost = {Stop(kStageMusic), Once(kGameOverSound)};
+    if (std::string(c.name) == "enemy") lost.insert(lost.begin(), Once(kExplosionSound));
+    EXPECT_EQ(kGameStarts, SoundsOf(t[play]));
+    EXPECT_EQ(lost, SoundsOf(end));
+    const std::size_t back = FindScene(t, 1, over);
+    for (std::size_t i = play + 1; i < back; ++i) {
+      if (i == over) continue;
+      EXPECT_EQ(Sounds{}, SoundsOf(t[i])) << "frame " << t[i].frame;
+    }
+    if (back < t.size()) {
+      EXPECT_EQ(Sounds{Loop(kTitleMusic)}, SoundsOf(t[back]));
+    }
 
     if (std::string(c.name) == "enemy") {
       // Touched in the first frame its box holds the pixel: its move in that frame took it there.
@@ -350,6 +416,19 @@ TEST(EndToEnd, GameOverByAnEnemyASolidTileAndABossPart) {
       EXPECT_NE(first.Enemy(6)->x, later.Enemy(6)->x);
     }
   }
+}
+
+// A sound that did not load keeps the handle -1: the game's calls on it are not listed.
+TEST(EndToEnd, CallsOnASoundThatDidNotLoadAreNotListed) {
+  ReplayDir run;
+  run.UseStage(Stage::Small(1), kStillPattern);
+  fs::remove(run.Path() / "C_MEDIA" / "d02.mp3");
+  fs::remove(run.Path() / "C_MEDIA" / "d06.mp3");
+  ASSERT_EQ(0, run.Run(std::string(kStartGame) + "1000 close\n"));
+  const std::size_t play = FindScene(run.trace, 2);
+  ASSERT_LT(play, run.trace.size());
+  EXPECT_EQ(Sounds{}, SoundsOf(run.trace[0]));
+  EXPECT_EQ(Sounds{Once(kStartSound)}, SoundsOf(run.trace[play]));
 }
 
 // ---- leaving -----------------------------------------------------------------------------------
