@@ -28,6 +28,15 @@
 
 extern char** environ;
 
+// g++ tells of AddressSanitizer with __SANITIZE_ADDRESS__, clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define SHOOTER_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SHOOTER_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -246,7 +255,7 @@ TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinTimeAndMemory) {
     }
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_NE(run.log.find("MB limit for decoded pictures and sounds"), std::string::npos) << run.log;
-#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory and quarantine are no part of the game's
+#if !defined(SHOOTER_UNDER_ASAN)  // its shadow memory and quarantine are no part of the game's
     EXPECT_LT(run.peakMb, 256.0) << run.log;
 #endif
     const std::size_t at = start.log.find(c.logged);
