@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kit/core.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
@@ -35,7 +34,7 @@ void KitPresent(benchmark::State& state) {
 
 void ArgbUpdateAndRenderCopy(benchmark::State& state) {
   Start();
-  SDL_Renderer* renderer = kit::core::Renderer();
+  SDL_Renderer* renderer = kit::Renderer();
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                            KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT);
   SDL_Surface* back = kit::BackBuffer();

@@ -85,7 +85,7 @@ void BM_LoadGameSoundsAndDecodeAll(benchmark::State& state) {
   const std::string& folder = SoundFolder();
   for (auto _ : state) {
     for (const char* name : kGameSounds) LoadSoundHandle((folder + "/" + name).c_str(), 3);
-    kit::sound::WaitForDecoding();
+    kit::WaitForDecoding();
     state.PauseTiming();
     kit::SoundShutdown();
     state.ResumeTiming();
@@ -112,7 +112,7 @@ void BM_MixOneSecond24Buffers(benchmark::State& state) {
   kit::SoundShutdown();
   for (int s = 0; s < 8; ++s) {
     const auto wav = fx::Wav(fx::Tone(44100 * (s + 1) / 4, 2, 44100, 200 + 50 * s, 6000), 2, 44100);
-    const int handle = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "bench.wav");
+    const int handle = kit::LoadSoundFromMemory(wav.data(), wav.size(), 3, "bench.wav");
     for (int b = 0; b < 3; ++b) PlaySoundHandle(handle, KIT_PLAY_LOOP, 1);
   }
   std::vector<std::int16_t> out(2 * 1024);

@@ -1,4 +1,5 @@
-// image_internal.h - what image.cpp, the decoders, tests, benchmarks and the fuzz target share.
+// image_internal.h - the image module's own insides (image.cpp and the decoders), open to its tests,
+// benchmarks and fuzz target; no other kit module includes it.
 #pragma once
 
 #include <SDL.h>

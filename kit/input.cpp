@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core.h"
 #include "internal.h"
 #include "kit.h"
 
@@ -112,7 +111,7 @@ struct PadState {
   SDL_JoystickID id = -1;
 };
 PadState pad;
-kit::core::ScriptedInput scripted;
+kit::ScriptedInput scripted;
 
 void OpenPad(int deviceIndex) {
   if (pad.joystick) return;
@@ -175,11 +174,11 @@ int DevicePadBits() {
 // The keyboard as it is now: SDL updates its state only while it pumps events, which the first
 // read after a present does for the whole frame.
 const Uint8* KeyboardNow(int* count) {
-  if (!kit::core::Started()) {
+  if (!kit::Started()) {
     *count = 0;
     return nullptr;
   }
-  kit::core::PumpOncePerFrame();
+  kit::PumpOncePerFrame();
   return SDL_GetKeyboardState(count);
 }
 
@@ -254,11 +253,8 @@ void InputHandleEvent(const SDL_Event& e) {
   }
 }
 
-}  // namespace kit
-
-namespace kit::core {
 ScriptedInput& Scripted() { return scripted; }
-}  // namespace kit::core
+}  // namespace kit
 
 int IsKeyDown(int scanCode) {
   int count = 0;
@@ -279,7 +275,7 @@ int GetPadInput(int inputType) {
     if (KeyHeld(KIT_KEY_SPACE, state, count)) bits |= KIT_PAD_BUTTON10;
   }
   if (inputType & KIT_INPUT_PAD1) {
-    if (kit::core::Started() && pad.joystick) SDL_JoystickUpdate();
+    if (kit::Started() && pad.joystick) SDL_JoystickUpdate();
     bits |= scripted.padBits | DevicePadBits();
   }
   return bits;
@@ -292,10 +288,10 @@ int CheckAnyInput() {
     if (scripted.keys[code]) return 1;
   for (int sc = 0; state && sc < count; ++sc)
     if (state[sc]) return 1;
-  if (kit::core::Started() && pad.joystick) SDL_JoystickUpdate();
+  if (kit::Started() && pad.joystick) SDL_JoystickUpdate();
   if (scripted.padBits != 0 || AnyPadControl()) return 1;
   if (scripted.mouse) return 1;
-  if (kit::core::Started() && SDL_GetMouseState(nullptr, nullptr) != 0) return 1;
+  if (kit::Started() && SDL_GetMouseState(nullptr, nullptr) != 0) return 1;
   return 0;
 }
 
@@ -310,8 +306,8 @@ int WaitForAnyKey() {
       phase = 2;
     else if (phase == 2 && !any)
       return 0;
-    if (kit::core::UsesVirtualClock())
-      kit::core::AdvanceVirtualClock(1);
+    if (kit::UsesVirtualClock())
+      kit::AdvanceVirtualClock(1);
     else
       SDL_Delay(1);
   }

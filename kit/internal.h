@@ -1,18 +1,59 @@
-// internal.h - what the kit's own modules share; never included by the game.
+// internal.h - what the kit's modules share with each other; never included by the game.
+//
+// Namespaces: the kit's insides are in `kit` (a module's private parts in an anonymous namespace
+// of its own file); the hooks for tests and the replay runner are `kit_testing` (testing.h); the
+// game's API (kit.h) is global. A module may keep an <module>_internal.h of its own parts for its
+// tests, benchmarks and fuzzers (image, sound, text); no other module includes it.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "testing.h"
+
 namespace kit {
+
+// ---- testing.cpp -------------------------------------------------------------------------------
+struct TestState {
+  bool configured = false;  // Configure was called: start headless
+  bool closePending = false;  // RequestClose before InitKit: the next start is closed at once
+  kit_testing::Options options;
+  std::function<void(std::uint32_t)> clockHook;
+  std::function<void()> presentHook;
+  std::function<void(const kit_testing::SoundCall&)> soundHook;
+};
+TestState& Testing();
+
+// ---- input.cpp (scripted input, set through testing.h) -----------------------------------------
+struct ScriptedInput {
+  bool keys[256] = {};
+  int padBits = 0;
+  bool mouse = false;
+};
+ScriptedInput& Scripted();
 
 // ---- system.cpp --------------------------------------------------------------------------------
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));  // One line to AppLog.txt.
 bool IsHeadless();  // Started for tests or replays (dummy drivers, virtual clock).
+bool Started();                 // between a successful InitKit and EndKit
+bool WindowClosed();
+void CloseWindow();             // from now on the window counts as closed
+SDL_Window* Window();
+SDL_Renderer* Renderer();
+int RefreshRate();              // the display's (or the virtual) refresh rate in Hz
+bool UseSoftwareRenderer();     // replaces the renderer with SDL's software one; false when there is none
+void PumpOncePerFrame();        // pumps events unless that was done since the last present
+void PumpForFrame();            // the same, then waits while the window is inactive
+void FramePresented();          // the next read pumps again
+bool UsesVirtualClock();
+void AdvanceVirtualClock(std::uint32_t ms);  // moves the clock and tells the clock hook
+void SetVirtualClock(std::uint32_t ms);
+std::uint32_t VirtualClockNow();
 
 // ---- files.cpp ---------------------------------------------------------------------------------
 std::string ResolvePath(const char* path);  // "C_MEDIA\x.bmp" -> "C_MEDIA/x.bmp"; same letters and case.
@@ -20,6 +61,10 @@ std::string ResolvePath(const char* path);  // "C_MEDIA\x.bmp" -> "C_MEDIA/x.bmp
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes = 256u << 20);
 
 // ---- screen.cpp --------------------------------------------------------------------------------
+bool ScreenInit(bool skipPacingCheck);  // surfaces and texture; false (logged) on failure
+void ScreenShutdown();
+int BackPresentCount();
+SDL_Surface* LastPresented();   // the back buffer with the on-screen text, as last shown (read back)
 SDL_Surface* DrawTarget();   // Where clears and draws go: the back buffer, or a scratch surface for the front screen.
 SDL_Surface* BackBuffer();   // The 640 x 480 ARGB8888 back buffer.
 int CurrentBlendMode();      // KIT_BLEND_NONE or KIT_BLEND_MULTIPLY.

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
 #include "internal.h"
 #include "kit.h"
 
@@ -48,7 +47,7 @@ SDL_Surface* NewSurface() {
 // The virtual clock steps by whole milliseconds that add up to exactly one second per hz presents
 // (60 Hz: 17, 17, 16, ...).
 std::uint32_t VirtualStep() {
-  const std::uint32_t hz = static_cast<std::uint32_t>(std::max(1, kit::core::RefreshRate()));
+  const std::uint32_t hz = static_cast<std::uint32_t>(std::max(1, kit::RefreshRate()));
   const std::uint32_t k = scr.virtualPhase;
   const std::uint32_t step = ((k + 1) * 1000 + hz - 1) / hz - (k * 1000 + hz - 1) / hz;
   scr.virtualPhase = (k + 1) % hz;
@@ -65,7 +64,7 @@ std::int64_t MonotonicNs() {
 // that the sleep's timer slack could overshoot.
 void WaitForDeadline() {
   constexpr std::int64_t kSpinNs = 200000;
-  const std::int64_t period = 1000000000 / std::max(1, kit::core::RefreshRate());
+  const std::int64_t period = 1000000000 / std::max(1, kit::RefreshRate());
   const std::int64_t now = MonotonicNs();
   scr.deadline = scr.deadline == 0 ? now + period : scr.deadline + period;
   if (now >= scr.deadline) {
@@ -116,8 +115,8 @@ void FillTexture(bool fromBack) {
 // In the window's own 32-bit format neither the copy in nor the renderer converts; for any other
 // format the texture is ARGB and the renderer converts as before.
 bool CreateTexture() {
-  SDL_Renderer* renderer = kit::core::Renderer();
-  const Uint32 native = SDL_GetWindowPixelFormat(kit::core::Window());
+  SDL_Renderer* renderer = kit::Renderer();
+  const Uint32 native = SDL_GetWindowPixelFormat(kit::Window());
   scr.opaqueCopy = false;
   if (native == SDL_PIXELFORMAT_RGB888) {
     scr.texture = SDL_CreateTexture(renderer, native, SDL_TEXTUREACCESS_STREAMING, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT);
@@ -140,7 +139,7 @@ bool CreateTexture() {
 // there straight, without a texture to copy through.
 SDL_Surface* DirectSurface() {
   if (!scr.direct) return nullptr;
-  SDL_Surface* s = SDL_GetWindowSurface(kit::core::Window());
+  SDL_Surface* s = SDL_GetWindowSurface(kit::Window());
   if (!s || s->w != KIT_SCREEN_WIDTH || s->h != KIT_SCREEN_HEIGHT || s->format->format != SDL_PIXELFORMAT_RGB888)
     return nullptr;
   return s;
@@ -150,13 +149,13 @@ void Show(bool fromBack, bool paced) {
   if (SDL_Surface* s = DirectSurface()) {
     if (fromBack) CopyFrame(s);
     if (paced) WaitForDeadline();
-    SDL_UpdateWindowSurface(kit::core::Window());
+    SDL_UpdateWindowSurface(kit::Window());
     return;
   }
   if (!scr.texture && !CreateTexture()) return;
   if (fromBack) FillTexture(true);
   // Clearing first only matters where the texture does not cover the output on its own.
-  SDL_Renderer* renderer = kit::core::Renderer();
+  SDL_Renderer* renderer = kit::Renderer();
   int w = 0, h = 0;
   if (!scr.opaqueCopy || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w != KIT_SCREEN_WIDTH ||
       h != KIT_SCREEN_HEIGHT)
@@ -168,13 +167,13 @@ void Show(bool fromBack, bool paced) {
 
 bool IsSoftwareRenderer() {
   SDL_RendererInfo info;
-  return SDL_GetRendererInfo(kit::core::Renderer(), &info) == 0 && std::strcmp(info.name, "software") == 0;
+  return SDL_GetRendererInfo(kit::Renderer(), &info) == 0 && std::strcmp(info.name, "software") == 0;
 }
 
 // Mesa's CPU rasterisers: GL presents there cost milliseconds of CPU and wait for no display.
 bool OnSoftwareRasteriser() {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(kit::core::Renderer(), &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+  if (SDL_GetRendererInfo(kit::Renderer(), &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
     return false;
   using GetString = const unsigned char* (*)(unsigned);
   auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -202,7 +201,7 @@ bool PresentsArePaced() {
     last = now;
   }
   std::sort(intervals, intervals + kTimed);
-  const double period = 1000.0 / std::max(1, kit::core::RefreshRate());
+  const double period = 1000.0 / std::max(1, kit::RefreshRate());
   const double median = intervals[kTimed / 2];
   kit::Log("InitKit: presents take %.2f ms (display period %.2f ms)", median, period);
   return median >= 0.985 * period && median <= 1.05 * period;
@@ -251,9 +250,6 @@ SDL_Surface* BackBuffer() { return scr.back; }
 int CurrentBlendMode() { return scr.blendMode; }
 const std::string& OnScreenText() { return onScreenText; }
 
-}  // namespace kit
-
-namespace kit::core {
 
 bool ScreenInit(bool timerPacing) {  // true: the timer or the virtual clock paces already
   scr = ScreenState{};
@@ -324,7 +320,7 @@ SDL_Surface* LastPresented() {
   return scr.shown;
 }
 
-}  // namespace kit::core
+}  // namespace kit
 
 int SetTargetScreen(int screen) {
   if (screen == KIT_SCREEN_BACK)
@@ -349,23 +345,23 @@ int ClearTargetScreen() {
 }
 
 int PresentScreen() {
-  if (!kit::core::Started()) return -1;
-  kit::core::PumpForFrame();  // keeps the window answering; waits here while it is inactive
-  const bool closed = kit::core::WindowClosed();
+  if (!kit::Started()) return -1;
+  kit::PumpForFrame();  // keeps the window answering; waits here while it is inactive
+  const bool closed = kit::WindowClosed();
   if (scr.targetBack) scr.unshown = closed;
   if (!closed) {
-    const bool virtualClock = kit::core::UsesVirtualClock();
+    const bool virtualClock = kit::UsesVirtualClock();
     Show(scr.targetBack, !virtualClock && scr.timerPacing);
     if (!scr.presentLog.empty()) scr.presentTimes.push_back(MonotonicNs());
-    if (virtualClock) kit::core::AdvanceVirtualClock(VirtualStep());
+    if (virtualClock) kit::AdvanceVirtualClock(VirtualStep());
   }
-  kit::core::FramePresented();
+  kit::FramePresented();
   if (scr.targetBack) {
     ++scr.presents;
-    kit::core::TestState& test = kit::core::Testing();
+    kit::TestState& test = kit::Testing();
     if (test.presentHook) test.presentHook();
     if (test.configured && test.options.frameLimit >= 0 && scr.presents >= test.options.frameLimit)
-      kit::core::CloseWindow();
+      kit::CloseWindow();
   }
   return 0;
 }

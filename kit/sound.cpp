@@ -6,7 +6,6 @@
 // it plays, into chunks that never move, published by an atomic frame count. Samples are freed only
 // once the decoding thread has stopped and the device is closed.
 #include "kit.h"
-#include "core.h"
 #include "internal.h"
 #include "sound_internal.h"
 #include "testing.h"
@@ -22,7 +21,7 @@
 #include <string>
 #include <thread>
 
-namespace kit::sound {
+namespace kit {
 namespace {
 
 constexpr std::uint32_t kStop = 0, kOnce = 1, kLoop = 2, kFromStart = 4, kSeqStep = 8;
@@ -322,12 +321,8 @@ void WaitForDecoding() {
   bg.changed.wait(lock, [&] { return bg.busy == 0; });
 }
 
-}  // namespace kit::sound
-
-namespace kit {
 
 void SoundInit() {
-  using namespace kit::sound;
   if (g_device) return;
   if (IsHeadless()) {
     Log("Sound: headless start, no audio device; sounds play silently");
@@ -358,7 +353,6 @@ void SoundInit() {
 }
 
 void SoundShutdown() {
-  using namespace kit::sound;
   StopBackground();
   if (g_device) SDL_CloseAudioDevice(g_device);  // waits for a running callback
   g_device = 0;
@@ -371,22 +365,22 @@ void SoundShutdown() {
   }
 }
 
-int LiveSoundCount() { return kit::sound::g_soundCount.load(std::memory_order_relaxed); }
+int LiveSoundCount() { return kit::g_soundCount.load(std::memory_order_relaxed); }
 
 }  // namespace kit
 
 int LoadSoundHandle(const char* fileName, int bufferCount) {
   if (!fileName) return -1;
   std::vector<std::uint8_t> bytes;
-  if (!kit::ReadWholeFile(fileName, bytes, kit::sound::kMaxFileBytes)) return -1;
-  return kit::sound::LoadSoundFromMemory(std::move(bytes), bufferCount, fileName);
+  if (!kit::ReadWholeFile(fileName, bytes, kit::kMaxFileBytes)) return -1;
+  return kit::LoadSoundFromMemory(std::move(bytes), bufferCount, fileName);
 }
 
 int PlaySoundHandle(int handle, int playType, int fromStart) {
-  using namespace kit::sound;
+  using namespace kit;
   Sound* sound = FromHandle(handle);
   if (!sound) return -1;
-  if (const auto& hook = kit::core::Testing().soundHook) hook({true, sound->name.c_str(), playType});
+  if (const auto& hook = kit::Testing().soundHook) hook({true, sound->name.c_str(), playType});
   Voice& voice = sound->voices[sound->next];
   sound->next = (sound->next + 1) % sound->bufferCount;
   Wish(*sound, voice, (playType == KIT_PLAY_LOOP ? kLoop : kOnce) | (fromStart ? kFromStart : 0));
@@ -394,16 +388,16 @@ int PlaySoundHandle(int handle, int playType, int fromStart) {
 }
 
 int StopSoundHandle(int handle) {
-  using namespace kit::sound;
+  using namespace kit;
   Sound* sound = FromHandle(handle);
   if (!sound) return -1;
-  if (const auto& hook = kit::core::Testing().soundHook) hook({false, sound->name.c_str(), 0});
+  if (const auto& hook = kit::Testing().soundHook) hook({false, sound->name.c_str(), 0});
   for (int b = 0; b < sound->bufferCount; ++b) Wish(*sound, sound->voices[b], kStop);
   return 0;
 }
 
 void kit_testing::MixAudio(std::int16_t* out, int frames) {
-  using namespace kit::sound;
+  using namespace kit;
   if (!out || frames <= 0) return;
   // Never two mixers at once: with a device open, its callback waits while the test pulls samples.
   if (g_device) SDL_LockAudioDevice(g_device);

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kit::sound {
+namespace kit {
 namespace {
 
 // Takes decoded PCM of any rate and channel count and hands it on as output-format frames. A stream
@@ -434,4 +434,4 @@ const char* DecodeSound(const std::uint8_t* data, std::size_t size, std::vector<
   return error;
 }
 
-}  // namespace kit::sound
+}  // namespace kit

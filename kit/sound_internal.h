@@ -1,5 +1,6 @@
-// sound_internal.h - the sound module's inner parts, open to its tests, benchmark and fuzz harness:
-// decoding from bytes, loading from memory and the mixer that SDL's audio callback runs.
+// sound_internal.h - the sound module's own insides (sound.cpp, sound_decode.cpp), open to its tests,
+// benchmark and fuzz target; no other kit module includes it: decoding from bytes, loading from
+// memory and the mixer that SDL's audio callback runs.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace kit::sound {
+namespace kit {
 
 constexpr int kOutputRate = 44100;
 constexpr int kOutputChannels = 2;
@@ -61,4 +62,4 @@ void WaitForDecoding();
 // Mixes the next frames of every playing buffer into out (stereo int16), as the audio callback does.
 void Mix(std::int16_t* out, int frames);
 
-}  // namespace kit::sound
+}  // namespace kit

@@ -17,7 +17,6 @@
 #include <random>
 #include <string>
 
-#include "core.h"
 #include "internal.h"
 #include "kit.h"
 
@@ -104,7 +103,7 @@ LockResult LockFile(const std::string& path, std::string& problem) {
 // frees the name when the process dies. Another user can bind the name first, so a name in use
 // counts as another instance only when its holder runs as this user.
 LockResult LockSocket(std::string& problem) {
-  const std::string name = "shooter-kit-lock-uid-" + std::to_string(geteuid()) + kit::core::Testing().options.lockTag;
+  const std::string name = "shooter-kit-lock-uid-" + std::to_string(geteuid()) + kit::Testing().options.lockTag;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof addr.sun_path - 1));
@@ -235,7 +234,7 @@ void HandleEvent(const SDL_Event& e) {
 }
 
 void ShutdownSdl() {
-  kit::core::ScreenShutdown();
+  kit::ScreenShutdown();
   if (sys.renderer) SDL_DestroyRenderer(sys.renderer);
   if (sys.window) SDL_DestroyWindow(sys.window);
   sys.renderer = nullptr;
@@ -292,11 +291,8 @@ void Log(const char* format, ...) {
     std::fclose(out);
 }
 
-bool IsHeadless() { return core::Testing().configured; }
+bool IsHeadless() { return Testing().configured; }
 
-}  // namespace kit
-
-namespace kit::core {
 
 bool Started() { return sys.started; }
 bool UsesVirtualClock() { return sys.started && sys.virtualClock; }
@@ -335,7 +331,7 @@ void PumpForFrame() {
 
 void FramePresented() { pumpedThisFrame = false; }
 
-}  // namespace kit::core
+}  // namespace kit
 
 int ChangeWindowMode(int windowed) {
   sys.windowed = windowed != 0;
@@ -344,7 +340,7 @@ int ChangeWindowMode(int windowed) {
 
 int InitKit() {
   if (sys.started) return -1;
-  const kit::core::TestState& test = kit::core::Testing();
+  const kit::TestState& test = kit::Testing();
   const bool headless = test.configured;
   // The lock comes first: a refused second start must not touch the running one's log. A lock that
   // cannot be taken for any other reason does not stop the game: it starts without one.
@@ -426,8 +422,8 @@ int InitKit() {
   sys.virtualClock = headless && test.options.virtualClock;
   sys.refreshHz = headless ? (test.options.hz > 0 ? test.options.hz : 60) : DisplayRefresh();
   sys.virtualMs = test.options.startMs;
-  sys.closed = headless && kit::core::Testing().closePending;
-  kit::core::Testing().closePending = false;
+  sys.closed = headless && kit::Testing().closePending;
+  kit::Testing().closePending = false;
   sys.focused = true;
   sys.minimised = false;
   rng.seed(headless ? test.options.seed
@@ -436,7 +432,7 @@ int InitKit() {
   kit::Log("InitKit: video driver %s, renderer %s, %d Hz%s%s", videoDriver, rendererName, sys.refreshHz,
            timerPacing ? ", paced by timer" : "", sys.virtualClock ? ", virtual clock" : "");
 
-  if (!kit::core::ScreenInit(timerPacing || sys.virtualClock)) {
+  if (!kit::ScreenInit(timerPacing || sys.virtualClock)) {
     StartFailed(nullptr);  // ScreenInit logged why
     ShutdownSdl();
     ReleaseLock();
@@ -478,7 +474,7 @@ int ProcessMessage() {
 }
 
 unsigned int GetMillisecondCount(int) {
-  if (kit::core::UsesVirtualClock()) return sys.virtualMs;
+  if (kit::UsesVirtualClock()) return sys.virtualMs;
   return static_cast<std::uint32_t>(SDL_GetTicks64());
 }
 

@@ -6,20 +6,19 @@
 #include <cstdio>
 #include <vector>
 
-#include "core.h"
 #include "internal.h"
 #include "kit.h"
 
-namespace kit::core {
+namespace kit {
 TestState& Testing() {
   static TestState state;
   return state;
 }
-}  // namespace kit::core
+}  // namespace kit
 
 namespace kit_testing {
 
-using kit::core::Testing;
+using kit::Testing;
 
 void Configure(const Options& options) {
   Testing().configured = true;
@@ -27,20 +26,20 @@ void Configure(const Options& options) {
 }
 
 void Reset() {
-  Testing() = kit::core::TestState{};
+  Testing() = kit::TestState{};
   ReleaseAllInput();
 }
 
 void SetKeyDown(int scanCode, bool down) {
-  if (scanCode >= 0 && scanCode < 256) kit::core::Scripted().keys[scanCode] = down;
+  if (scanCode >= 0 && scanCode < 256) kit::Scripted().keys[scanCode] = down;
 }
 
-void ReleaseAllInput() { kit::core::Scripted() = kit::core::ScriptedInput{}; }
-void SetPadBits(int bits) { kit::core::Scripted().padBits = bits; }
-void SetMouseButton(bool down) { kit::core::Scripted().mouse = down; }
+void ReleaseAllInput() { kit::Scripted() = kit::ScriptedInput{}; }
+void SetPadBits(int bits) { kit::Scripted().padBits = bits; }
+void SetMouseButton(bool down) { kit::Scripted().mouse = down; }
 void RequestClose() {
-  if (kit::core::Started())
-    kit::core::CloseWindow();
+  if (kit::Started())
+    kit::CloseWindow();
   else
     Testing().closePending = true;
 }
@@ -49,7 +48,7 @@ void SetClockHook(std::function<void(std::uint32_t ms)> hook) { Testing().clockH
 void SetPresentHook(std::function<void()> hook) { Testing().presentHook = std::move(hook); }
 void SetSoundHook(std::function<void(const SoundCall&)> hook) { Testing().soundHook = std::move(hook); }
 
-void SetMillisecondCount(std::uint32_t ms) { kit::core::SetVirtualClock(ms); }
+void SetMillisecondCount(std::uint32_t ms) { kit::SetVirtualClock(ms); }
 std::uint32_t PeekMillisecondCount() { return GetMillisecondCount(0); }
 
 std::uint32_t BackBufferPixel(int x, int y) {
@@ -66,7 +65,7 @@ const std::uint32_t* BackBufferPixels() {
 // The picture as last shown (the back buffer with the on-screen text over it); before the first
 // present, the back buffer itself.
 bool WriteBackBufferPng(const char* path) {
-  SDL_Surface* s = PresentCount() > 0 ? kit::core::LastPresented() : kit::BackBuffer();
+  SDL_Surface* s = PresentCount() > 0 ? kit::LastPresented() : kit::BackBuffer();
   if (!s || !path) return false;
   std::FILE* f = std::fopen(path, "wb");
   if (!f) return false;
@@ -97,7 +96,7 @@ bool WriteBackBufferPng(const char* path) {
 }
 
 std::string OnScreenTextUtf8() { return kit::SjisToUtf8(kit::OnScreenText()); }
-int PresentCount() { return kit::core::BackPresentCount(); }
+int PresentCount() { return kit::BackPresentCount(); }
 int LiveImageHandles() { return kit::LiveImageCount(); }
 int LiveSoundHandles() { return kit::LiveSoundCount(); }
 

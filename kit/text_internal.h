@@ -1,5 +1,5 @@
-// text_internal.h - what the text modules (text.cpp, font_search.cpp, onscreen_text.cpp) share, and
-// what they offer their tests and benchmarks beyond internal.h.
+// text_internal.h - the text module's own insides (text.cpp, font_search.cpp, onscreen_text.cpp),
+// open to its tests and benchmarks; no other kit module includes it.
 #pragma once
 
 #include <SDL.h>

@@ -9,7 +9,6 @@
 
 #include "game/main.h"
 #include "game/scenes.h"
-#include "kit/core.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
@@ -34,7 +33,7 @@ int CompareShown() {
   SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, back->w, back->h, 32, SDL_PIXELFORMAT_ARGB8888);
   std::memcpy(expected->pixels, back->pixels, static_cast<std::size_t>(back->pitch) * back->h);
   kit::DrawOnScreenText(expected, kit::OnScreenText());
-  SDL_Surface* shown = kit::core::LastPresented();
+  SDL_Surface* shown = kit::LastPresented();
   if (!shown) {
     SDL_FreeSurface(expected);
     return -1;

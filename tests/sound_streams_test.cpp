@@ -58,7 +58,7 @@ int MaxDifference(const Pcm& a, const Pcm& b) {
 
 Pcm Decode(const Bytes& file, const char** error) {
   Pcm pcm;
-  *error = kit::sound::DecodeSound(file.data(), file.size(), pcm);
+  *error = kit::DecodeSound(file.data(), file.size(), pcm);
   return pcm;
 }
 
@@ -248,7 +248,7 @@ TEST(SoundStreams, FilesWithNoAudioAreRefused) {
     const char* error = nullptr;
     EXPECT_TRUE(Decode(c.file, &error).empty());
     EXPECT_NE(error, nullptr);
-    EXPECT_EQ(kit::sound::LoadSoundFromMemory(c.file.data(), c.file.size(), 1, c.what), -1);
+    EXPECT_EQ(kit::LoadSoundFromMemory(c.file.data(), c.file.size(), 1, c.what), -1);
   }
 }
 

@@ -41,7 +41,7 @@ class SoundTest : public ::testing::Test {
   // A mono 44.1 kHz WAV of the given samples, loaded with three buffers.
   static int Load(const std::vector<std::int16_t>& samples, int buffers = 3) {
     const Bytes wav = fx::Wav(samples, 1, 44100);
-    return kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), buffers, "test.wav");
+    return kit::LoadSoundFromMemory(wav.data(), wav.size(), buffers, "test.wav");
   }
   static int LoadLevel(int level, int frames, int buffers = 3) {
     return Load(std::vector<std::int16_t>(static_cast<std::size_t>(frames), static_cast<std::int16_t>(level)), buffers);
@@ -202,7 +202,7 @@ TEST(SoundDecode, EachFormatDecodesToItsLengthAndLevel) {
     const Bytes file = c.make();
     ASSERT_FALSE(file.empty());
     std::vector<std::int16_t> pcm;
-    const char* error = kit::sound::DecodeSound(file.data(), file.size(), pcm);
+    const char* error = kit::DecodeSound(file.data(), file.size(), pcm);
     ASSERT_EQ(error, nullptr) << error;
     const std::int64_t frames = static_cast<std::int64_t>(pcm.size() / 2);
     EXPECT_NEAR(frames, c.frames, c.slack);
@@ -243,23 +243,23 @@ TEST(SoundDecode, DamagedFilesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(kit::sound::LoadSoundFromMemory(c.bytes.data(), c.bytes.size(), 3, c.name), -1);
+    EXPECT_EQ(kit::LoadSoundFromMemory(c.bytes.data(), c.bytes.size(), 3, c.name), -1);
   }
   EXPECT_EQ(kit::LiveSoundCount(), 0);
 }
 
 TEST(SoundDecode, FormatComesFromTheBytes) {
-  using kit::sound::Format;
+  using kit::Format;
   const Bytes wav = Fixture("wav stereo 44k");
   const Bytes mp3 = Fixture("mp3 stereo 44k");
   const Bytes ogg = Fixture("ogg stereo 44k");
   const std::uint8_t id3[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
   const std::uint8_t text[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
-  EXPECT_EQ(kit::sound::DetectFormat(wav.data(), wav.size()), Format::Wav);
-  EXPECT_EQ(kit::sound::DetectFormat(mp3.data(), mp3.size()), Format::Mp3);
-  EXPECT_EQ(kit::sound::DetectFormat(ogg.data(), ogg.size()), Format::Ogg);
-  EXPECT_EQ(kit::sound::DetectFormat(id3, sizeof id3), Format::Mp3);
-  EXPECT_EQ(kit::sound::DetectFormat(text, sizeof text), Format::Unknown);
+  EXPECT_EQ(kit::DetectFormat(wav.data(), wav.size()), Format::Wav);
+  EXPECT_EQ(kit::DetectFormat(mp3.data(), mp3.size()), Format::Mp3);
+  EXPECT_EQ(kit::DetectFormat(ogg.data(), ogg.size()), Format::Ogg);
+  EXPECT_EQ(kit::DetectFormat(id3, sizeof id3), Format::Mp3);
+  EXPECT_EQ(kit::DetectFormat(text, sizeof text), Format::Unknown);
 }
 
 // Music is longer than what loading decodes at once: the rest comes from the background, and the
@@ -269,17 +269,17 @@ TEST(SoundDecode, LongSoundsFinishDecodingInTheBackground) {
   const int seconds = 4;
   const Bytes mp3 = fx::Mp3(fx::Music(seconds * 44100, 44100), 2, 44100);
   std::vector<std::int16_t> whole;
-  ASSERT_EQ(kit::sound::DecodeSound(mp3.data(), mp3.size(), whole), nullptr);
+  ASSERT_EQ(kit::DecodeSound(mp3.data(), mp3.size(), whole), nullptr);
   ASSERT_EQ(whole.size(), std::size_t{2} * seconds * 44100);
 
-  const int h = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
+  const int h = kit::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
   ASSERT_GT(h, 0);
   PlaySoundHandle(h, KIT_PLAY_LOOP, 1);
   // What loading decoded plays at once.
   std::vector<std::int16_t> got(2 * 44100);
   kit_testing::MixAudio(got.data(), 44100);
   EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
-  kit::sound::WaitForDecoding();
+  kit::WaitForDecoding();
   const std::size_t rest = whole.size() - got.size();
   got.resize(whole.size() + 2 * 1000);
   kit_testing::MixAudio(got.data() + 2 * 44100, static_cast<int>((got.size() - 2 * 44100) / 2));
@@ -295,9 +295,9 @@ TEST(SoundDecode, PlaybackWaitsForALaggingDecoder) {
   kit::SoundShutdown();
   const Bytes mp3 = fx::Mp3(fx::Music(3 * 44100, 44100), 2, 44100);
   std::vector<std::int16_t> whole;
-  ASSERT_EQ(kit::sound::DecodeSound(mp3.data(), mp3.size(), whole), nullptr);
-  kit::sound::PauseDecoding(true);
-  const int h = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
+  ASSERT_EQ(kit::DecodeSound(mp3.data(), mp3.size(), whole), nullptr);
+  kit::PauseDecoding(true);
+  const int h = kit::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
   ASSERT_GT(h, 0);
   PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
   std::vector<std::int16_t> got(2 * 2 * 44100);
@@ -309,8 +309,8 @@ TEST(SoundDecode, PlaybackWaitsForALaggingDecoder) {
   ASSERT_LT(edge, got.size()) << "loading decoded less than two seconds";
   EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(edge), whole.begin()));
   EXPECT_TRUE(std::all_of(got.begin() + static_cast<std::ptrdiff_t>(edge), got.end(), [](std::int16_t v) { return v == 0; }));
-  kit::sound::PauseDecoding(false);
-  kit::sound::WaitForDecoding();
+  kit::PauseDecoding(false);
+  kit::WaitForDecoding();
   std::vector<std::int16_t> rest(whole.size() - edge + 2 * 500);
   kit_testing::MixAudio(rest.data(), static_cast<int>(rest.size() / 2));
   EXPECT_TRUE(std::equal(whole.begin() + static_cast<std::ptrdiff_t>(edge), whole.end(), rest.begin()));
@@ -322,7 +322,7 @@ TEST(SoundDecode, PlaybackWaitsForALaggingDecoder) {
 TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
   kit::SoundShutdown();
   const Bytes mp3 = fx::Mp3(fx::Music(6 * 44100, 44100), 2, 44100);
-  for (int i = 0; i < 3; ++i) EXPECT_GT(kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3"), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_GT(kit::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3"), 0);
   kit::SoundShutdown();
   EXPECT_EQ(kit::LiveSoundCount(), 0);
 }
@@ -334,8 +334,8 @@ TEST(SoundDecodeDeathTest, ExitWhileDecodingInTheBackground) {
   const Bytes mp3 = fx::Mp3(fx::Music(6 * 44100, 44100), 2, 44100);
   EXPECT_EXIT(
       {
-        kit::sound::PauseDecoding(true);  // keeps the decoding thread busy at exit
-        kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
+        kit::PauseDecoding(true);  // keeps the decoding thread busy at exit
+        kit::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
@@ -393,11 +393,11 @@ TEST(SoundKit, RunsWithAnOpenDevice) {
   ASSERT_FALSE(kit::IsHeadless());
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
   kit::SoundInit();
-  EXPECT_TRUE(kit::sound::DeviceOpen());
+  EXPECT_TRUE(kit::DeviceOpen());
   const Bytes wav = Fixture("wav stereo 44k");
   const Bytes mp3 = fx::Mp3(fx::Music(3 * 44100, 44100), 2, 44100);
-  const int effect = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
-  const int music = kit::sound::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");  // still decoding
+  const int effect = kit::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
+  const int music = kit::LoadSoundFromMemory(mp3.data(), mp3.size(), 3, "music.mp3");  // still decoding
   ASSERT_GT(effect, 0);
   ASSERT_GT(music, 0);
   PlaySoundHandle(music, KIT_PLAY_LOOP, 1);
@@ -409,7 +409,7 @@ TEST(SoundKit, RunsWithAnOpenDevice) {
   std::int16_t out[2 * 256];
   kit_testing::MixAudio(out, 256);
   kit::SoundShutdown();
-  EXPECT_FALSE(kit::sound::DeviceOpen());
+  EXPECT_FALSE(kit::DeviceOpen());
   EXPECT_EQ(kit::LiveSoundCount(), 0);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -421,9 +421,9 @@ TEST(SoundKit, NoAudioDriverMeansSilence) {
   const std::string driver = saved ? saved : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   kit::SoundInit();
-  EXPECT_FALSE(kit::sound::DeviceOpen());
+  EXPECT_FALSE(kit::DeviceOpen());
   const Bytes wav = Fixture("wav stereo 44k");
-  const int h = kit::sound::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
+  const int h = kit::LoadSoundFromMemory(wav.data(), wav.size(), 3, "tone.wav");
   EXPECT_GT(h, 0);
   EXPECT_EQ(PlaySoundHandle(h, KIT_PLAY_LOOP, 1), 0);
   EXPECT_EQ(StopSoundHandle(h), 0);

@@ -8,7 +8,7 @@
 
 #include "game/main.h"
 #include "game/stagemap.h"
-#include "kit/core.h"
+#include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "tests/game_fixture.h"
@@ -122,7 +122,7 @@ TEST_F(StartupTest, MissingPatternsAreShownAndEndWithOne) {
 
 // Pixels not black in rows [top, bottom) of the picture as last shown.
 int InkIn(int top, int bottom) {
-  const SDL_Surface* shown = kit::core::LastPresented();
+  const SDL_Surface* shown = kit::LastPresented();
   if (shown == nullptr) return 0;
   int ink = 0;
   for (int y = top; y < bottom; ++y) {

@@ -16,26 +16,26 @@ static void Check(bool holds) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
   std::vector<std::int16_t> pcm;
-  const char* error = kit::sound::DecodeSound(data, size, pcm);
+  const char* error = kit::DecodeSound(data, size, pcm);
   if (error) {
     Check(pcm.empty());
   } else {
-    Check(!pcm.empty() && pcm.size() % kit::sound::kOutputChannels == 0);
-    Check(static_cast<std::int64_t>(pcm.size() / kit::sound::kOutputChannels) <= kit::sound::kMaxFrames);
+    Check(!pcm.empty() && pcm.size() % kit::kOutputChannels == 0);
+    Check(static_cast<std::int64_t>(pcm.size() / kit::kOutputChannels) <= kit::kMaxFrames);
   }
 
   // The same bytes as a handle, and playing it is safe. Loading decodes only the first second, so
   // a file damaged later still gives a handle (the sound ends where the damage is); but a file
   // the decoder takes whole always does.
-  const int handle = kit::sound::LoadSoundFromMemory(data, size, 3, "fuzz");
+  const int handle = kit::LoadSoundFromMemory(data, size, 3, "fuzz");
   if (error == nullptr) Check(handle > 0);
   if (handle > 0) {
     PlaySoundHandle(handle, KIT_PLAY_LOOP, 1);
     PlaySoundHandle(handle, KIT_PLAY_ONCE, 1);
     std::int16_t out[2 * 1500];
-    kit::sound::Mix(out, 1500);
-    kit::sound::WaitForDecoding();
-    kit::sound::Mix(out, 1500);
+    kit::Mix(out, 1500);
+    kit::WaitForDecoding();
+    kit::Mix(out, 1500);
     StopSoundHandle(handle);
   }
   kit::SoundShutdown();
