@@ -50,10 +50,18 @@ bool UseSoftwareRenderer();     // replaces the renderer with SDL's software one
 void PumpOncePerFrame();        // pumps events unless that was done since the last present
 void PumpForFrame();            // the same, then waits while the window is inactive
 void FramePresented();          // the next read pumps again
+
+// ---- clock.cpp ---------------------------------------------------------------------------------
+void ClockStart(bool virtualClock, std::uint32_t startMs);  // at InitKit
+void ClockStop();
 bool UsesVirtualClock();
 void AdvanceVirtualClock(std::uint32_t ms);  // moves the clock and tells the clock hook
+void AdvanceVirtualFrame();                  // one refresh period, as a present does
 void SetVirtualClock(std::uint32_t ms);
 std::uint32_t VirtualClockNow();
+std::int64_t MonotonicNs();
+void StartTimerPacing();       // the next timer-paced present is due one period from now
+void WaitForFrameDeadline();   // until the next timer-paced present is due
 
 // ---- files.cpp ---------------------------------------------------------------------------------
 std::string ResolvePath(const char* path);  // "C_MEDIA\x.bmp" -> "C_MEDIA/x.bmp"; same letters and case.
@@ -61,7 +69,9 @@ std::string ResolvePath(const char* path);  // "C_MEDIA\x.bmp" -> "C_MEDIA/x.bmp
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes = 256u << 20);
 
 // ---- screen.cpp --------------------------------------------------------------------------------
-bool ScreenInit(bool skipPacingCheck);  // surfaces and texture; false (logged) on failure
+// Surfaces and texture; false (logged) on failure. driverNeverWaits: the video driver's presents never
+// wait for a display (dummy, offscreen), so the kit's timer paces them.
+bool ScreenInit(bool driverNeverWaits);
 void ScreenShutdown();
 int BackPresentCount();
 SDL_Surface* LastPresented();   // the back buffer with the on-screen text, as last shown (read back)

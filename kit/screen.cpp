@@ -1,8 +1,5 @@
 // screen.cpp - the back buffer, clearing, presenting with frame pacing, boxes, blend mode, colours.
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +22,7 @@ struct ScreenState {
   bool targetBack = false;
   int blendMode = KIT_BLEND_NONE;
   int presents = 0;                // of the back buffer, since InitKit
-  std::uint32_t virtualPhase = 0;  // presents since InitKit, modulo the refresh rate
-
-  // Pacing by timer, for displays whose presents do not wait.
-  bool timerPacing = false;
-  std::int64_t deadline = 0;       // CLOCK_MONOTONIC nanoseconds
+  bool timerPacing = false;        // the display's presents do not wait: the kit's timer paces them
 
   std::string presentLog;          // SHOOTER_PRESENT_LOG: where each present's time goes at the end
   std::vector<std::int64_t> presentTimes;
@@ -42,44 +35,6 @@ SDL_Surface* NewSurface() {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888);
   if (s) SDL_FillRect(s, nullptr, 0xFF000000u);
   return s;
-}
-
-// The virtual clock steps by whole milliseconds that add up to exactly one second per hz presents
-// (60 Hz: 17, 17, 16, ...).
-std::uint32_t VirtualStep() {
-  const std::uint32_t hz = static_cast<std::uint32_t>(std::max(1, kit::RefreshRate()));
-  const std::uint32_t k = scr.virtualPhase;
-  const std::uint32_t step = ((k + 1) * 1000 + hz - 1) / hz - (k * 1000 + hz - 1) / hz;
-  scr.virtualPhase = (k + 1) % hz;
-  return step;
-}
-
-std::int64_t MonotonicNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// Sleeps to an absolute deadline, so wake-up latency never adds up, then spins the last stretch
-// that the sleep's timer slack could overshoot.
-void WaitForDeadline() {
-  constexpr std::int64_t kSpinNs = 200000;
-  const std::int64_t period = 1000000000 / std::max(1, kit::RefreshRate());
-  const std::int64_t now = MonotonicNs();
-  scr.deadline = scr.deadline == 0 ? now + period : scr.deadline + period;
-  if (now >= scr.deadline) {
-    // Late (a long frame): start afresh rather than rush to catch up.
-    if (now - scr.deadline > period) scr.deadline = now;
-    return;
-  }
-  const std::int64_t wake = scr.deadline - kSpinNs;
-  if (now < wake) {
-    const timespec at{static_cast<time_t>(wake / 1000000000), static_cast<long>(wake % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-  }
-  while (MonotonicNs() < scr.deadline) {
-  }
 }
 
 // The one copy a frame: the back buffer into 32-bit pixels (the window's own format or ARGB), the
@@ -148,7 +103,7 @@ SDL_Surface* DirectSurface() {
 void Show(bool fromBack, bool paced) {
   if (SDL_Surface* s = DirectSurface()) {
     if (fromBack) CopyFrame(s);
-    if (paced) WaitForDeadline();
+    if (paced) kit::WaitForFrameDeadline();
     SDL_UpdateWindowSurface(kit::Window());
     return;
   }
@@ -161,7 +116,7 @@ void Show(bool fromBack, bool paced) {
       h != KIT_SCREEN_HEIGHT)
     SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, scr.texture, nullptr, nullptr);
-  if (paced) WaitForDeadline();
+  if (paced) kit::WaitForFrameDeadline();
   SDL_RenderPresent(renderer);
 }
 
@@ -193,10 +148,10 @@ bool PresentsArePaced() {
   Show(false, false);
   constexpr int kTimed = 7;
   double intervals[kTimed];
-  std::int64_t last = MonotonicNs();
+  std::int64_t last = kit::MonotonicNs();
   for (double& interval : intervals) {
     Show(false, false);
-    const std::int64_t now = MonotonicNs();
+    const std::int64_t now = kit::MonotonicNs();
     interval = static_cast<double>(now - last) / 1e6;
     last = now;
   }
@@ -251,9 +206,11 @@ int CurrentBlendMode() { return scr.blendMode; }
 const std::string& OnScreenText() { return onScreenText; }
 
 
-bool ScreenInit(bool timerPacing) {  // true: the timer or the virtual clock paces already
+bool ScreenInit(bool driverNeverWaits) {
   scr = ScreenState{};
-  scr.timerPacing = timerPacing;
+  scr.timerPacing = driverNeverWaits;
+  // Under the virtual clock nothing waits, so there is nothing to find out about the display.
+  const bool probe = !scr.timerPacing && !UsesVirtualClock();
   onScreenText.clear();
   if (const char* log = std::getenv("SHOOTER_PRESENT_LOG"); log && *log) {
     scr.presentLog = log;
@@ -265,7 +222,7 @@ bool ScreenInit(bool timerPacing) {  // true: the timer or the virtual clock pac
     ScreenShutdown();
     return false;
   }
-  const bool rasteriser = !scr.timerPacing && OnSoftwareRasteriser();
+  const bool rasteriser = probe && OnSoftwareRasteriser();
   if (rasteriser) {
     // The software renderer straight into the X server's shared memory shows the same pixels for a
     // fraction of the CPU.
@@ -287,12 +244,12 @@ bool ScreenInit(bool timerPacing) {  // true: the timer or the virtual clock pac
   kit::Log("InitKit: frames go %s", scr.direct       ? "straight into the window surface"
                                     : scr.opaqueCopy ? "into a texture in the window's format"
                                                      : "into an ARGB texture");
-  if (!scr.timerPacing && !PresentsArePaced()) {
+  if (probe && !scr.timerPacing && !PresentsArePaced()) {
     SDL_RenderSetVSync(Renderer(), 0);  // a present that half-waits would add to the timer's wait
     scr.timerPacing = true;
     kit::Log("InitKit: presents do not wait for the display; pacing by timer");
   }
-  scr.deadline = MonotonicNs();
+  StartTimerPacing();
   return true;
 }
 
@@ -352,8 +309,8 @@ int PresentScreen() {
   if (!closed) {
     const bool virtualClock = kit::UsesVirtualClock();
     Show(scr.targetBack, !virtualClock && scr.timerPacing);
-    if (!scr.presentLog.empty()) scr.presentTimes.push_back(MonotonicNs());
-    if (virtualClock) kit::AdvanceVirtualClock(VirtualStep());
+    if (!scr.presentLog.empty()) scr.presentTimes.push_back(kit::MonotonicNs());
+    if (virtualClock) kit::AdvanceVirtualFrame();
   }
   kit::FramePresented();
   if (scr.targetBack) {

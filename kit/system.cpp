@@ -1,4 +1,4 @@
-// system.cpp - start and end of the kit, the message pump, time, random numbers, the log.
+// system.cpp - start and end of the kit, the message pump, random numbers, the log.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -28,8 +28,6 @@ struct SystemState {
   bool closed = false;
   bool focused = true;    // active from the start: a first focus event may never come
   bool minimised = false;
-  bool virtualClock = false;
-  std::uint32_t virtualMs = 0;
   int refreshHz = 60;
   int lockFd = -1;
   SDL_Window* window = nullptr;
@@ -295,15 +293,6 @@ bool IsHeadless() { return Testing().configured; }
 
 
 bool Started() { return sys.started; }
-bool UsesVirtualClock() { return sys.started && sys.virtualClock; }
-
-void AdvanceVirtualClock(std::uint32_t ms) {
-  sys.virtualMs += ms;
-  if (Testing().clockHook) Testing().clockHook(sys.virtualMs);
-}
-
-void SetVirtualClock(std::uint32_t ms) { sys.virtualMs = ms; }
-std::uint32_t VirtualClockNow() { return sys.virtualMs; }
 bool WindowClosed() { return sys.closed; }
 void CloseWindow() { sys.closed = true; }
 SDL_Window* Window() { return sys.window; }
@@ -419,9 +408,9 @@ int InitKit() {
   // ScreenInit times a few presents and decides.
   bool timerPacing = std::strcmp(videoDriver, "dummy") == 0 || std::strcmp(videoDriver, "offscreen") == 0;
 
-  sys.virtualClock = headless && test.options.virtualClock;
+  const bool virtualClock = headless && test.options.virtualClock;
+  kit::ClockStart(virtualClock, test.options.startMs);
   sys.refreshHz = headless ? (test.options.hz > 0 ? test.options.hz : 60) : DisplayRefresh();
-  sys.virtualMs = test.options.startMs;
   sys.closed = headless && kit::Testing().closePending;
   kit::Testing().closePending = false;
   sys.focused = true;
@@ -430,9 +419,9 @@ int InitKit() {
                     : static_cast<std::uint32_t>(std::time(nullptr) ^ SDL_GetPerformanceCounter()));
 
   kit::Log("InitKit: video driver %s, renderer %s, %d Hz%s%s", videoDriver, rendererName, sys.refreshHz,
-           timerPacing ? ", paced by timer" : "", sys.virtualClock ? ", virtual clock" : "");
+           timerPacing ? ", paced by timer" : "", virtualClock ? ", virtual clock" : "");
 
-  if (!kit::ScreenInit(timerPacing || sys.virtualClock)) {
+  if (!kit::ScreenInit(timerPacing)) {
     StartFailed(nullptr);  // ScreenInit logged why
     ShutdownSdl();
     ReleaseLock();
@@ -459,7 +448,7 @@ int EndKit() {
   ShutdownSdl();
   kit::Log("EndKit");
   sys.started = false;
-  sys.virtualClock = false;
+  kit::ClockStop();
   sys.closed = false;
   ReleaseLock();
   CloseLog();
@@ -471,11 +460,6 @@ int ProcessMessage() {
   PumpEvents();
   WaitWhileInactive();
   return sys.closed ? -1 : 0;
-}
-
-unsigned int GetMillisecondCount(int) {
-  if (kit::UsesVirtualClock()) return sys.virtualMs;
-  return static_cast<std::uint32_t>(SDL_GetTicks64());
 }
 
 int GetRandomUpTo(int n) {
