@@ -79,6 +79,13 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t
   return ok;
 }
 
+void FilesShutdown() {
+  for (std::FILE*& f : openFiles) {
+    if (f) std::fclose(f);
+    f = nullptr;
+  }
+}
+
 }  // namespace kit
 
 int OpenReadFile(const char* path) {

@@ -67,6 +67,7 @@ void WaitForFrameDeadline();   // until the next timer-paced present is due
 std::string ResolvePath(const char* path);  // "C_MEDIA\x.bmp" -> "C_MEDIA/x.bmp"; same letters and case.
 // Reads a whole file through the kit's file layer; false (and a log line) when missing or larger than maxBytes.
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes = 256u << 20);
+void FilesShutdown();  // Closes every file the game left open.
 
 // ---- screen.cpp --------------------------------------------------------------------------------
 // Surfaces and texture; false (logged) on failure. driverNeverWaits: the video driver's presents never

@@ -175,20 +175,6 @@ void CloseLog() {
   logFile = nullptr;
 }
 
-// A start that fails says why on the terminal as well as in the log.
-void StartFailed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void StartFailed(const char* format, ...) {
-  if (format) {
-    char line[1024];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    kit::Log("%s", line);
-  }
-  if (logFile != stderr) std::fprintf(stderr, "shooter: %s\n", GetLastErrorText());
-}
-
 // SDL picks a driver without a window (offscreen, dummy) when no display answers; the game would
 // then play with no window to see. Those run only when asked for by name.
 bool InvisibleDriverNotAsked(const char* driver) {
@@ -327,26 +313,24 @@ int ChangeWindowMode(int windowed) {
   return 0;
 }
 
-int InitKit() {
-  if (sys.started) return -1;
-  const kit::TestState& test = kit::Testing();
-  const bool headless = test.configured;
-  // The lock comes first: a refused second start must not touch the running one's log. A lock that
-  // cannot be taken for any other reason does not stop the game: it starts without one.
-  std::string lockProblem;
-  if (!headless || test.options.singleInstanceLock) {
-    std::string where;
-    if (TakeLock(where, lockProblem) == LockResult::held) {
-      std::fprintf(stderr, "shooter: another instance is running (it holds %s)\n", where.c_str());
-      return -1;
-    }
-    if (!lockProblem.empty())
-      std::fprintf(stderr, "shooter: %s; starting without the single-instance lock\n", lockProblem.c_str());
-  }
-  OpenLog();
-  kit::Log("InitKit: %s start", headless ? "headless" : "normal");
-  if (!lockProblem.empty()) kit::Log("InitKit: %s; starting without the single-instance lock", lockProblem.c_str());
+namespace {
 
+// The single-instance lock comes first: a refused second start must not touch the running one's
+// log. False only when another instance holds it; a lock that cannot be taken for any other reason
+// does not stop the game, which starts without one (problem says why).
+bool TakeInstanceLock(bool headless, std::string& problem) {
+  if (headless && !kit::Testing().options.singleInstanceLock) return true;
+  std::string where;
+  if (TakeLock(where, problem) == LockResult::held) {
+    std::fprintf(stderr, "shooter: another instance is running (it holds %s)\n", where.c_str());
+    return false;
+  }
+  if (!problem.empty())
+    std::fprintf(stderr, "shooter: %s; starting without the single-instance lock\n", problem.c_str());
+  return true;
+}
+
+void SetDriverHints(bool headless) {
   if (headless) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // a test runner's signals stay its own
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -355,58 +339,58 @@ int InitKit() {
   }
   // The pad keeps working when the window has no focus (under the dummy driver none ever has).
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+}
 
+// The steps below log why they fail; the caller then undoes the start.
+bool StartSdl(bool headless) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-    StartFailed("InitKit: SDL_Init failed: %s", SDL_GetError());
-    SDL_Quit();
-    ReleaseLock();
-    CloseLog();
-    return -1;
+    kit::Log("InitKit: SDL_Init failed: %s", SDL_GetError());
+    return false;
   }
   if (!headless && InvisibleDriverNotAsked(SDL_GetCurrentVideoDriver())) {
-    StartFailed("InitKit: no usable display: SDL fell back to its %s video driver, which shows no window "
-                "(set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=%s to run without one)",
-                SDL_GetCurrentVideoDriver(), SDL_GetCurrentVideoDriver());
-    SDL_Quit();
-    ReleaseLock();
-    CloseLog();
-    return -1;
+    kit::Log("InitKit: no usable display: SDL fell back to its %s video driver, which shows no window "
+             "(set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=%s to run without one)",
+             SDL_GetCurrentVideoDriver(), SDL_GetCurrentVideoDriver());
+    return false;
   }
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
     kit::Log("InitKit: no joypad support: %s", SDL_GetError());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) kit::Log("InitKit: no audio: %s", SDL_GetError());
+  return true;
+}
 
+bool OpenWindow() {
   Uint32 flags = sys.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   sys.window = SDL_CreateWindow("Shooter", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, KIT_SCREEN_WIDTH,
                                 KIT_SCREEN_HEIGHT, flags);
-  if (!sys.window) {
-    StartFailed("InitKit: no window: %s", SDL_GetError());
-    ShutdownSdl();
-    ReleaseLock();
-    CloseLog();
-    return -1;
-  }
+  if (!sys.window) kit::Log("InitKit: no window: %s", SDL_GetError());
+  return sys.window != nullptr;
+}
+
+bool ChooseRenderer() {
   sys.renderer = SDL_CreateRenderer(sys.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!sys.renderer) {
     kit::Log("InitKit: no accelerated renderer (%s); using the software one", SDL_GetError());
     sys.renderer = SDL_CreateRenderer(sys.window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!sys.renderer) {
-    StartFailed("InitKit: no renderer: %s", SDL_GetError());
-    ShutdownSdl();
-    ReleaseLock();
-    CloseLog();
-    return -1;
+    kit::Log("InitKit: no renderer: %s", SDL_GetError());
+    return false;
   }
   SDL_RenderSetLogicalSize(sys.renderer, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT);
+  return true;
+}
 
+// The clock, the refresh rate, the window's state and the random seed, then the screen.
+bool StartScreen(bool headless) {
+  const kit::TestState& test = kit::Testing();
   SDL_RendererInfo info;
   const char* rendererName = SDL_GetRendererInfo(sys.renderer, &info) == 0 ? info.name : "unknown";
   const char* videoDriver = SDL_GetCurrentVideoDriver();
   videoDriver = videoDriver ? videoDriver : "none";
   // These never wait for a vertical blank, so the kit's own timer paces them; for the rest,
   // ScreenInit times a few presents and decides.
-  bool timerPacing = std::strcmp(videoDriver, "dummy") == 0 || std::strcmp(videoDriver, "offscreen") == 0;
+  const bool driverNeverWaits = std::strcmp(videoDriver, "dummy") == 0 || std::strcmp(videoDriver, "offscreen") == 0;
 
   const bool virtualClock = headless && test.options.virtualClock;
   kit::ClockStart(virtualClock, test.options.startMs);
@@ -419,13 +403,32 @@ int InitKit() {
                     : static_cast<std::uint32_t>(std::time(nullptr) ^ SDL_GetPerformanceCounter()));
 
   kit::Log("InitKit: video driver %s, renderer %s, %d Hz%s%s", videoDriver, rendererName, sys.refreshHz,
-           timerPacing ? ", paced by timer" : "", virtualClock ? ", virtual clock" : "");
+           driverNeverWaits ? ", paced by timer" : "", virtualClock ? ", virtual clock" : "");
+  return kit::ScreenInit(driverNeverWaits);
+}
 
-  if (!kit::ScreenInit(timerPacing)) {
-    StartFailed(nullptr);  // ScreenInit logged why
-    ShutdownSdl();
-    ReleaseLock();
-    CloseLog();
+// Undoes a start that failed part way, and says why on the terminal as well as in the log.
+void AbandonStart() {
+  if (logFile != stderr) std::fprintf(stderr, "shooter: %s\n", GetLastErrorText());
+  ShutdownSdl();
+  kit::ClockStop();
+  ReleaseLock();
+  CloseLog();
+}
+
+}  // namespace
+
+int InitKit() {
+  if (sys.started) return -1;
+  const bool headless = kit::Testing().configured;
+  std::string lockProblem;
+  if (!TakeInstanceLock(headless, lockProblem)) return -1;
+  OpenLog();
+  kit::Log("InitKit: %s start", headless ? "headless" : "normal");
+  if (!lockProblem.empty()) kit::Log("InitKit: %s; starting without the single-instance lock", lockProblem.c_str());
+  SetDriverHints(headless);
+  if (!StartSdl(headless) || !OpenWindow() || !ChooseRenderer() || !StartScreen(headless)) {
+    AbandonStart();
     return -1;
   }
   sys.started = true;
@@ -445,6 +448,7 @@ int EndKit() {
   kit::SoundShutdown();
   kit::TextShutdown();
   kit::ImagesShutdown();
+  kit::FilesShutdown();
   ShutdownSdl();
   kit::Log("EndKit");
   sys.started = false;

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/testing.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -147,6 +149,25 @@ TEST(LineReader, TableOfOpenFilesIsBounded) {
   const int again = OpenReadFile(path.c_str());
   EXPECT_NE(again, 0);
   CloseReadFile(again);
+  for (int h : handles) CloseReadFile(h);
+}
+
+TEST(LineReader, EndKitClosesFilesLeftOpen) {
+  ScratchDir dir{"files"};
+  const std::string path = dir.Write("a.dat", "x\r\n");
+  kit_testing::Configure(kit_testing::Options{});
+  ASSERT_EQ(InitKit(), 0);
+  std::vector<int> handles;
+  for (int i = 0; i < 16; ++i) handles.push_back(OpenReadFile(path.c_str()));
+  ASSERT_EQ(std::count(handles.begin(), handles.end(), 0), 0);
+  EndKit();
+  kit_testing::Reset();
+  char buffer[16];
+  for (int h : handles) EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, h), -1) << "handle " << h;
+  for (int i = 0; i < 16; ++i) {
+    handles[i] = OpenReadFile(path.c_str());
+    EXPECT_NE(handles[i], 0) << "the table still full after EndKit";
+  }
   for (int h : handles) CloseReadFile(h);
 }
 
