@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "internal.h"
 #include "kit.h"
@@ -19,28 +21,55 @@ std::FILE* FileOf(int handle) { return handle >= 1 && handle <= kMaxOpenFiles ? 
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// Opens a regular file for reading; anything else is logged and refused. The open does not wait
-// (a FIFO would block until a writer came) and the file type is checked before a byte is read.
-std::FILE* OpenRegular(const char* path, const char* what) {
-  if (!path) return nullptr;
-  const std::string resolved = kit::ResolvePath(path);
-  const int fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Opens a regular file for reading, or gives nullptr and why. The open does not wait (a FIFO would
+// block until a writer came) and the file type is checked before a byte is read.
+std::FILE* OpenRegular(const char* path, std::string& why) {
+  const int fd = open(kit::ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    kit::Log("%s: cannot open %s: %s", what, resolved.c_str(), std::strerror(errno));
+    why = std::string("cannot open: ") + std::strerror(errno);
     return nullptr;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    kit::Log("%s: %s is not a file", what, resolved.c_str());
+    why = "not a regular file";
     close(fd);
     return nullptr;
   }
   std::FILE* f = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
   if (!f) {
-    kit::Log("%s: cannot open %s: %s", what, resolved.c_str(), std::strerror(errno));
+    why = std::string("cannot open: ") + std::strerror(errno);
     close(fd);
   }
   return f;
+}
+
+bool ReadAll(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes, std::string& why) {
+  out.clear();
+  if (!path) {
+    why = "no file name";
+    return false;
+  }
+  std::FILE* f = OpenRegular(path, why);
+  if (!f) return false;
+  bool ok = true;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    if (n == 0) break;
+    if (out.size() + n > maxBytes) {
+      why = "larger than " + std::to_string(maxBytes) + " bytes";
+      ok = false;
+      break;
+    }
+    out.insert(out.end(), chunk, chunk + n);
+  }
+  if (ok && std::ferror(f)) {
+    why = std::string("cannot read: ") + std::strerror(errno);
+    ok = false;
+  }
+  std::fclose(f);
+  if (!ok) out.clear();
+  return ok;
 }
 
 }  // namespace
@@ -54,29 +83,14 @@ std::string ResolvePath(const char* path) {
   return out;
 }
 
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
-  out.clear();
-  std::FILE* f = OpenRegular(path, "ReadWholeFile");
-  if (!f) return false;
-  bool ok = true;
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    if (n == 0) break;
-    if (out.size() + n > maxBytes) {
-      kit::Log("ReadWholeFile: %s is larger than %zu bytes", ResolvePath(path).c_str(), maxBytes);
-      ok = false;
-      break;
-    }
-    out.insert(out.end(), chunk, chunk + n);
-  }
-  if (ok && std::ferror(f)) {
-    kit::Log("ReadWholeFile: cannot read %s: %s", ResolvePath(path).c_str(), std::strerror(errno));
-    ok = false;
-  }
-  std::fclose(f);
-  if (!ok) out.clear();
-  return ok;
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes, std::string* why) {
+  std::string reason;
+  if (ReadAll(path, out, maxBytes, reason)) return true;
+  if (why)
+    *why = reason;
+  else
+    kit::Log("Files: read %s: %s", path ? path : "(null)", reason.c_str());
+  return false;
 }
 
 void FilesShutdown() {
@@ -92,11 +106,16 @@ int OpenReadFile(const char* path) {
   int slot = 0;
   while (slot < kMaxOpenFiles && openFiles[slot]) ++slot;
   if (slot == kMaxOpenFiles) {
-    kit::Log("OpenReadFile: too many open files for %s", path ? path : "(null)");
+    kit::Log("Files: OpenReadFile %s: too many open files (%d)", path ? path : "(null)", kMaxOpenFiles);
     return 0;
   }
-  std::FILE* f = OpenRegular(path, "OpenReadFile");
-  if (!f) return 0;
+  if (!path) return 0;
+  std::string why;
+  std::FILE* f = OpenRegular(path, why);
+  if (!f) {
+    kit::Log("Files: OpenReadFile %s: %s", path, why.c_str());
+    return 0;
+  }
   openFiles[slot] = f;
   return slot + 1;
 }

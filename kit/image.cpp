@@ -5,6 +5,7 @@
 // so a colour-keyed draw is one memcpy per run.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image_internal.h"
@@ -71,11 +72,11 @@ std::int64_t SpanBytes(const DecodedImage& pic, int x, int y, int width, int hei
 }
 
 // Takes bytes for the runs of images on pic from the load budget; false (and a log line) when it is spent.
-bool TakeSpanBudget(std::int64_t bytes, const DecodedImage& pic, const char* name) {
+bool TakeSpanBudget(std::int64_t bytes, const DecodedImage& pic, const char* what) {
   if (!TakeLoadBudget(bytes)) {
     char why[160];
     DescribeLoadBudget(bytes, why, sizeof why);
-    Log("image %s (%d x %d): refused, its runs of pixels: %s", name, pic.width, pic.height, why);
+    Log("Image: %s (%d x %d): refused, its runs of pixels: %s", what, pic.width, pic.height, why);
     return false;
   }
   g_spanBudget += bytes;
@@ -175,27 +176,36 @@ void DrawSpans(const DrawJob& job, bool wholeRows) {
   }
 }
 
-bool DecodeFile(const char* fileName, DecodedImage& decoded) {
+// What a log line of a load names: the call and the file, "LoadImageHandle C_MEDIA\x.bmp".
+std::string Describe(const char* call, const char* name) {
+  return std::string(call) + " " + (name ? name : "(no name)");
+}
+
+bool DecodeFile(const char* fileName, const char* what, DecodedImage& decoded) {
   std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(fileName, bytes)) return false;  // the file layer has said why
+  std::string why;
+  if (!ReadWholeFile(fileName, bytes, kWholeFileLimit, &why)) {
+    Log("Image: %s: %s", what, why.c_str());
+    return false;
+  }
   DecodeError error;
   if (!DecodeImage(bytes.data(), bytes.size(), decoded, error)) {
-    Log("image %s: %s", fileName, error.text);
+    Log("Image: %s: %s", what, error.text);
     return false;
   }
   return true;
 }
 
-bool DecodeMemory(const std::uint8_t* data, std::size_t size, const char* name, DecodedImage& decoded) {
+bool DecodeMemory(const std::uint8_t* data, std::size_t size, const char* what, DecodedImage& decoded) {
   DecodeError error;
   if (!DecodeImage(data, size, decoded, error)) {
-    Log("image %s: %s", name, error.text);
+    Log("Image: %s: %s", what, error.text);
     return false;
   }
   return true;
 }
 
-int Split(DecodedImage& decoded, const char* name, int total, int perRow, int rows, int frameWidth,
+int Split(DecodedImage& decoded, const char* what, int total, int perRow, int rows, int frameWidth,
           int frameHeight, int* handles) {
   const char* problem = nullptr;
   if (total <= 0 || perRow <= 0 || rows <= 0 || frameWidth <= 0 || frameHeight <= 0) {
@@ -210,7 +220,7 @@ int Split(DecodedImage& decoded, const char* name, int total, int perRow, int ro
     }
   }
   if (problem != nullptr) {
-    Log("image %s (%d x %d): cannot cut %d frames of %d x %d, %d per row: %s", name, decoded.width, decoded.height,
+    Log("Image: %s (%d x %d): cannot cut %d frames of %d x %d, %d per row: %s", what, decoded.width, decoded.height,
         total, frameWidth, frameHeight, perRow, problem);
     FreeDecodedImage(decoded);
     return -1;
@@ -219,7 +229,7 @@ int Split(DecodedImage& decoded, const char* name, int total, int perRow, int ro
   for (int n = 0; n < total; ++n) {
     bytes += SpanBytes(decoded, (n % perRow) * frameWidth, (n / perRow) * frameHeight, frameWidth, frameHeight);
   }
-  if (!TakeSpanBudget(bytes, decoded, name)) {
+  if (!TakeSpanBudget(bytes, decoded, what)) {
     FreeDecodedImage(decoded);
     return -1;
   }
@@ -247,9 +257,10 @@ void ImagesShutdown() {
 int LiveImageCount() { return int(images.size()); }
 
 int LoadImageFromMemory(const std::uint8_t* data, std::size_t size, const char* name) {
+  const std::string what = Describe("LoadImageHandle", name);
   DecodedImage decoded;
-  if (!DecodeMemory(data, size, name, decoded)) return -1;
-  if (!TakeSpanBudget(SpanBytes(decoded, 0, 0, decoded.width, decoded.height), decoded, name)) {
+  if (!DecodeMemory(data, size, what.c_str(), decoded)) return -1;
+  if (!TakeSpanBudget(SpanBytes(decoded, 0, 0, decoded.width, decoded.height), decoded, what.c_str())) {
     FreeDecodedImage(decoded);
     return -1;
   }
@@ -261,9 +272,10 @@ int LoadSplitImageFromMemory(const std::uint8_t* data, std::size_t size, const c
                              int rows, int frameWidth, int frameHeight, int* handles) {
   if (handles == nullptr) return -1;
   for (int n = 0; n < total; ++n) handles[n] = -1;
+  const std::string what = Describe("LoadSplitImageHandles", name);
   DecodedImage decoded;
-  if (!DecodeMemory(data, size, name, decoded)) return -1;
-  return Split(decoded, name, total, perRow, rows, frameWidth, frameHeight, handles);
+  if (!DecodeMemory(data, size, what.c_str(), decoded)) return -1;
+  return Split(decoded, what.c_str(), total, perRow, rows, frameWidth, frameHeight, handles);
 }
 
 void DrawImageOn(SDL_Surface* target, int x, int y, int handle, bool transparent, int blendMode) {
@@ -314,9 +326,10 @@ void DrawImageOn(SDL_Surface* target, int x, int y, int handle, bool transparent
 
 int LoadImageHandle(const char* fileName) {
   if (fileName == nullptr) return -1;
+  const std::string what = kit::Describe("LoadImageHandle", fileName);
   kit::DecodedImage decoded;
-  if (!kit::DecodeFile(fileName, decoded)) return -1;
-  if (!kit::TakeSpanBudget(kit::SpanBytes(decoded, 0, 0, decoded.width, decoded.height), decoded, fileName)) {
+  if (!kit::DecodeFile(fileName, what.c_str(), decoded)) return -1;
+  if (!kit::TakeSpanBudget(kit::SpanBytes(decoded, 0, 0, decoded.width, decoded.height), decoded, what.c_str())) {
     kit::FreeDecodedImage(decoded);
     return -1;
   }
@@ -330,9 +343,10 @@ int LoadSplitImageHandles(const char* fileName, int total, int perRow, int rows,
   if (handles == nullptr) return -1;
   for (int n = 0; n < total; ++n) handles[n] = -1;
   if (fileName == nullptr) return -1;
+  const std::string what = kit::Describe("LoadSplitImageHandles", fileName);
   kit::DecodedImage decoded;
-  if (!kit::DecodeFile(fileName, decoded)) return -1;
-  return kit::Split(decoded, fileName, total, perRow, rows, frameWidth, frameHeight, handles);
+  if (!kit::DecodeFile(fileName, what.c_str(), decoded)) return -1;
+  return kit::Split(decoded, what.c_str(), total, perRow, rows, frameWidth, frameHeight, handles);
 }
 
 int DeriveImageHandle(int x, int y, int width, int height, int source) {
@@ -340,8 +354,8 @@ int DeriveImageHandle(int x, int y, int width, int height, int source) {
   if (image == nullptr) return -1;
   if (x < 0 || y < 0 || width <= 0 || height <= 0 || std::int64_t(x) + width > image->width ||
       std::int64_t(y) + height > image->height) {
-    kit::Log("DeriveImageHandle: %d x %d at (%d, %d) lies outside image %d (%d x %d)", width, height, x, y, source,
-             image->width, image->height);
+    kit::Log("Image: DeriveImageHandle: %d x %d at (%d, %d) lies outside image %d (%d x %d)", width, height, x, y,
+             source, image->width, image->height);
     return -1;
   }
   const int picture = image->picture;

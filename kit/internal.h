@@ -65,8 +65,11 @@ void WaitForFrameDeadline();   // until the next timer-paced present is due
 
 // ---- files.cpp ---------------------------------------------------------------------------------
 std::string ResolvePath(const char* path);  // "C_MEDIA\x.bmp" -> "C_MEDIA/x.bmp"; same letters and case.
-// Reads a whole file through the kit's file layer; false (and a log line) when missing or larger than maxBytes.
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes = 256u << 20);
+// Reads a whole file through the kit's file layer; false when missing or larger than maxBytes, with
+// the reason in why for the caller to log under its own tag, or logged here when why is null.
+constexpr std::size_t kWholeFileLimit = 256u << 20;
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes = kWholeFileLimit,
+                   std::string* why = nullptr);
 void FilesShutdown();  // Closes every file the game left open.
 
 // ---- screen.cpp --------------------------------------------------------------------------------

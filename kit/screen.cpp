@@ -135,7 +135,7 @@ bool OnSoftwareRasteriser() {
   const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
   if (!name) return false;
   const char* text = reinterpret_cast<const char*>(name);
-  kit::Log("InitKit: GL renderer %s", text);
+  kit::Log("Screen: InitKit: GL renderer %s", text);
   return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "swrast");
 }
 
@@ -158,7 +158,7 @@ bool PresentsArePaced() {
   std::sort(intervals, intervals + kTimed);
   const double period = 1000.0 / std::max(1, kit::RefreshRate());
   const double median = intervals[kTimed / 2];
-  kit::Log("InitKit: presents take %.2f ms (display period %.2f ms)", median, period);
+  kit::Log("Screen: InitKit: presents take %.2f ms (display period %.2f ms)", median, period);
   return median >= 0.985 * period && median <= 1.05 * period;
 }
 
@@ -218,7 +218,7 @@ bool ScreenInit(bool driverNeverWaits) {
   }
   scr.back = NewSurface();
   if (!scr.back) {
-    kit::Log("InitKit: no back buffer: %s", SDL_GetError());
+    kit::Log("Screen: InitKit: no back buffer: %s", SDL_GetError());
     ScreenShutdown();
     return false;
   }
@@ -227,27 +227,27 @@ bool ScreenInit(bool driverNeverWaits) {
     // The software renderer straight into the X server's shared memory shows the same pixels for a
     // fraction of the CPU.
     if (!UseSoftwareRenderer()) {
-      kit::Log("InitKit: no software renderer: %s", SDL_GetError());
+      kit::Log("Screen: InitKit: no software renderer: %s", SDL_GetError());
       ScreenShutdown();
       return false;
     }
     scr.timerPacing = true;
-    kit::Log("InitKit: software rasteriser; the software renderer, paced by timer");
+    kit::Log("Screen: InitKit: software rasteriser; the software renderer, paced by timer");
   }
   scr.direct = IsSoftwareRenderer();
   scr.direct = scr.direct && DirectSurface();
   if (!scr.direct && !CreateTexture()) {
-    kit::Log("InitKit: no screen texture: %s", SDL_GetError());
+    kit::Log("Screen: InitKit: no screen texture: %s", SDL_GetError());
     ScreenShutdown();
     return false;
   }
-  kit::Log("InitKit: frames go %s", scr.direct       ? "straight into the window surface"
+  kit::Log("Screen: InitKit: frames go %s", scr.direct       ? "straight into the window surface"
                                     : scr.opaqueCopy ? "into a texture in the window's format"
                                                      : "into an ARGB texture");
   if (probe && !scr.timerPacing && !PresentsArePaced()) {
     SDL_RenderSetVSync(Renderer(), 0);  // a present that half-waits would add to the timer's wait
     scr.timerPacing = true;
-    kit::Log("InitKit: presents do not wait for the display; pacing by timer");
+    kit::Log("Screen: InitKit: presents do not wait for the display; pacing by timer");
   }
   StartTimerPacing();
   return true;

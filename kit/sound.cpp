@@ -183,7 +183,7 @@ Sound* FromHandle(int handle) {
   Sound* sound = g_sounds[index];
   if (!sound->lateErrorLogged) {
     if (const char* why = sound->lateError.load(std::memory_order_acquire)) {
-      kit::Log("LoadSoundHandle: %s: %s; the sound ends there", sound->name.c_str(), why);
+      kit::Log("Sound: LoadSoundHandle %s: %s; the sound ends there", sound->name.c_str(), why);
       sound->lateErrorLogged = true;
     }
   }
@@ -264,7 +264,7 @@ int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const 
   if (!name) name = "(no name)";
   const int count = g_soundCount.load(std::memory_order_relaxed);
   if (count >= kMaxSounds) {
-    kit::Log("LoadSoundHandle: %s: too many sounds (%d)", name, kMaxSounds);
+    kit::Log("Sound: LoadSoundHandle %s: too many sounds (%d)", name, kMaxSounds);
     return -1;
   }
   auto sound = std::make_unique<Sound>();
@@ -275,7 +275,7 @@ int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const 
   if (decoder && !why) why = decoder->error();
   if (!why && sound->pcm.written() == 0) why = "no audio in file";
   if (why) {
-    kit::Log("LoadSoundHandle: %s: %s", name, why);
+    kit::Log("Sound: LoadSoundHandle %s: %s", name, why);
     return -1;
   }
   sound->bufferCount = std::clamp(bufferCount, 1, kMaxBuffers);
@@ -321,16 +321,15 @@ void WaitForDecoding() {
   bg.changed.wait(lock, [&] { return bg.busy == 0; });
 }
 
-
 void SoundInit() {
   if (g_device) return;
   if (IsHeadless()) {
-    Log("Sound: headless start, no audio device; sounds play silently");
+    Log("Sound: InitKit: headless start, no audio device; sounds play silently");
     return;
   }
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      Log("Sound: no audio (%s); sounds play silently", SDL_GetError());
+      Log("Sound: InitKit: no audio (%s); sounds play silently", SDL_GetError());
       return;
     }
     g_ownAudioSubsystem = true;
@@ -345,10 +344,11 @@ void SoundInit() {
   // No changes allowed: SDL converts to whatever the device really wants.
   g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!g_device) {
-    Log("Sound: no audio device (%s); sounds play silently", SDL_GetError());
+    Log("Sound: InitKit: no audio device (%s); sounds play silently", SDL_GetError());
     return;
   }
-  Log("Sound: audio device open, %d Hz, %d channels, 16-bit, %d-frame buffer", have.freq, have.channels, have.samples);
+  Log("Sound: InitKit: audio device open, %d Hz, %d channels, 16-bit, %d-frame buffer", have.freq, have.channels,
+      have.samples);
   SDL_PauseAudioDevice(g_device, 0);
 }
 
@@ -372,7 +372,11 @@ int LiveSoundCount() { return kit::g_soundCount.load(std::memory_order_relaxed);
 int LoadSoundHandle(const char* fileName, int bufferCount) {
   if (!fileName) return -1;
   std::vector<std::uint8_t> bytes;
-  if (!kit::ReadWholeFile(fileName, bytes, kit::kMaxFileBytes)) return -1;
+  std::string why;
+  if (!kit::ReadWholeFile(fileName, bytes, kit::kMaxFileBytes, &why)) {
+    kit::Log("Sound: LoadSoundHandle %s: %s", fileName, why.c_str());
+    return -1;
+  }
   return kit::LoadSoundFromMemory(std::move(bytes), bufferCount, fileName);
 }
 

@@ -344,18 +344,18 @@ void SetDriverHints(bool headless) {
 // The steps below log why they fail; the caller then undoes the start.
 bool StartSdl(bool headless) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-    kit::Log("InitKit: SDL_Init failed: %s", SDL_GetError());
+    kit::Log("System: InitKit: SDL_Init failed: %s", SDL_GetError());
     return false;
   }
   if (!headless && InvisibleDriverNotAsked(SDL_GetCurrentVideoDriver())) {
-    kit::Log("InitKit: no usable display: SDL fell back to its %s video driver, which shows no window "
+    kit::Log("System: InitKit: no usable display: SDL fell back to its %s video driver, which shows no window "
              "(set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=%s to run without one)",
              SDL_GetCurrentVideoDriver(), SDL_GetCurrentVideoDriver());
     return false;
   }
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
-    kit::Log("InitKit: no joypad support: %s", SDL_GetError());
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) kit::Log("InitKit: no audio: %s", SDL_GetError());
+    kit::Log("System: InitKit: no joypad support: %s", SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) kit::Log("System: InitKit: no audio: %s", SDL_GetError());
   return true;
 }
 
@@ -363,18 +363,18 @@ bool OpenWindow() {
   Uint32 flags = sys.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   sys.window = SDL_CreateWindow("Shooter", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, KIT_SCREEN_WIDTH,
                                 KIT_SCREEN_HEIGHT, flags);
-  if (!sys.window) kit::Log("InitKit: no window: %s", SDL_GetError());
+  if (!sys.window) kit::Log("System: InitKit: no window: %s", SDL_GetError());
   return sys.window != nullptr;
 }
 
 bool ChooseRenderer() {
   sys.renderer = SDL_CreateRenderer(sys.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!sys.renderer) {
-    kit::Log("InitKit: no accelerated renderer (%s); using the software one", SDL_GetError());
+    kit::Log("System: InitKit: no accelerated renderer (%s); using the software one", SDL_GetError());
     sys.renderer = SDL_CreateRenderer(sys.window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!sys.renderer) {
-    kit::Log("InitKit: no renderer: %s", SDL_GetError());
+    kit::Log("System: InitKit: no renderer: %s", SDL_GetError());
     return false;
   }
   SDL_RenderSetLogicalSize(sys.renderer, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT);
@@ -402,7 +402,7 @@ bool StartScreen(bool headless) {
   rng.seed(headless ? test.options.seed
                     : static_cast<std::uint32_t>(std::time(nullptr) ^ SDL_GetPerformanceCounter()));
 
-  kit::Log("InitKit: video driver %s, renderer %s, %d Hz%s%s", videoDriver, rendererName, sys.refreshHz,
+  kit::Log("System: InitKit: video driver %s, renderer %s, %d Hz%s%s", videoDriver, rendererName, sys.refreshHz,
            driverNeverWaits ? ", paced by timer" : "", virtualClock ? ", virtual clock" : "");
   return kit::ScreenInit(driverNeverWaits);
 }
@@ -424,8 +424,9 @@ int InitKit() {
   std::string lockProblem;
   if (!TakeInstanceLock(headless, lockProblem)) return -1;
   OpenLog();
-  kit::Log("InitKit: %s start", headless ? "headless" : "normal");
-  if (!lockProblem.empty()) kit::Log("InitKit: %s; starting without the single-instance lock", lockProblem.c_str());
+  kit::Log("System: InitKit: %s start", headless ? "headless" : "normal");
+  if (!lockProblem.empty())
+    kit::Log("System: InitKit: %s; starting without the single-instance lock", lockProblem.c_str());
   SetDriverHints(headless);
   if (!StartSdl(headless) || !OpenWindow() || !ChooseRenderer() || !StartScreen(headless)) {
     AbandonStart();
@@ -437,7 +438,7 @@ int InitKit() {
   kit::TextInit();
   kit::SoundInit();
   const char* audioDriver = SDL_GetCurrentAudioDriver();
-  kit::Log("InitKit: audio driver %s", audioDriver ? audioDriver : "none");
+  kit::Log("System: InitKit: audio driver %s", audioDriver ? audioDriver : "none");
   kit::InputInit();
   return 0;
 }
@@ -450,7 +451,7 @@ int EndKit() {
   kit::ImagesShutdown();
   kit::FilesShutdown();
   ShutdownSdl();
-  kit::Log("EndKit");
+  kit::Log("System: EndKit");
   sys.started = false;
   kit::ClockStop();
   sys.closed = false;

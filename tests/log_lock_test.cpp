@@ -335,7 +335,7 @@ TEST_F(LogLockTest, StartWithoutAUsableDisplayIsRefusedOnStderr) {
     const std::string err = Slurp("stderr.txt");
     EXPECT_NE(Slurp("AppLog.txt").find(c.says), std::string::npos) << Slurp("AppLog.txt");
     if (c.status != 0)
-      EXPECT_NE(err.find(std::string("shooter: InitKit: ") + c.says), std::string::npos) << err;
+      EXPECT_NE(err.find(std::string("shooter: System: InitKit: ") + c.says), std::string::npos) << err;
     else
       EXPECT_EQ(err.find("InitKit"), std::string::npos) << err;
   }

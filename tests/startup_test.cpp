@@ -197,15 +197,19 @@ TEST_F(StartupTest, RefusedPicturesAndSoundsAreReportedWithTheKitsReasonAndThePl
   EXPECT_EQ(0, Run());
   const std::string stderrText = testing::internal::GetCapturedStderr();
   const std::string log = AppLog();
-  // Each line names the file, then gives the kit's own reason, which names it again.
+  // Each line names the file, then gives the kit's own reason, which names the module, the call and
+  // the file again (not the file layer beneath them).
   for (const char* file :
        {"TITLE.bmp", "C_JIKI_R.bmp", "PEN.bmp", "map01.bmp", "ZAKO_ABCD.bmp", "d02.mp3", "gun11_r.wav"}) {
-    const std::string start = std::string("C_MEDIA\\") + file + " not loaded, the game goes on without it: ";
+    const std::string name = std::string("C_MEDIA\\") + file;
+    const std::string start = name + " not loaded, the game goes on without it: ";
+    const bool sound = std::string(file).ends_with(".mp3") || std::string(file).ends_with(".wav");
     for (const std::string* text : {&stderrText, &log}) {
       const std::size_t at = text->find(start);
       ASSERT_NE(std::string::npos, at) << start << "\n" << *text;
       const std::string reason = text->substr(at + start.size(), text->find('\n', at) - at - start.size());
-      EXPECT_NE(std::string::npos, reason.find(file)) << reason;
+      EXPECT_TRUE(reason.starts_with(sound ? "Sound: LoadSoundHandle " : "Image: Load")) << reason;
+      EXPECT_NE(std::string::npos, reason.find(name + ": ")) << reason;
     }
   }
 }
