@@ -84,7 +84,4 @@ void WaitForFrameDeadline() {
 
 }  // namespace kit
 
-unsigned int GetMillisecondCount(int) {
-  if (kit::UsesVirtualClock()) return kit::VirtualClockNow();
-  return static_cast<std::uint32_t>(SDL_GetTicks64());
-}
+unsigned int GetMillisecondCount(int) { return kit::TheHost().millis(); }

@@ -306,9 +306,6 @@ int WaitForAnyKey() {
       phase = 2;
     else if (phase == 2 && !any)
       return 0;
-    if (kit::UsesVirtualClock())
-      kit::AdvanceVirtualClock(1);
-    else
-      SDL_Delay(1);
+    kit::TheHost().idle();
   }
 }

@@ -72,6 +72,19 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t
                    std::string* why = nullptr);
 void FilesShutdown();  // Closes every file the game left open.
 
+// ---- host.cpp ----------------------------------------------------------------------------------
+// What differs between a real start and a headless one (tests, replays); the real paths call
+// through it. Before InitKit and after EndKit the host is the real one.
+struct Host {
+  std::uint32_t (*millis)();            // the millisecond counter
+  void (*idle)();                       // one millisecond of waiting for input
+  void (*paceFrame)();                  // just before a timer-paced present is shown
+  void (*frameShown)();                 // after every present that reached the window
+  void (*backPresented)(int presents);  // after every present of the back buffer, shown or not
+};
+void ChooseHost(bool headless, bool virtualClock);  // at InitKit; (false, false) is the real host
+const Host& TheHost();
+
 // ---- screen.cpp --------------------------------------------------------------------------------
 // Surfaces and texture; false (logged) on failure. driverNeverWaits: the video driver's presents never
 // wait for a display (dummy, offscreen), so the kit's timer paces them.

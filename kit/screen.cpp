@@ -103,7 +103,7 @@ SDL_Surface* DirectSurface() {
 void Show(bool fromBack, bool paced) {
   if (SDL_Surface* s = DirectSurface()) {
     if (fromBack) CopyFrame(s);
-    if (paced) kit::WaitForFrameDeadline();
+    if (paced) kit::TheHost().paceFrame();
     SDL_UpdateWindowSurface(kit::Window());
     return;
   }
@@ -116,7 +116,7 @@ void Show(bool fromBack, bool paced) {
       h != KIT_SCREEN_HEIGHT)
     SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, scr.texture, nullptr, nullptr);
-  if (paced) kit::WaitForFrameDeadline();
+  if (paced) kit::TheHost().paceFrame();
   SDL_RenderPresent(renderer);
 }
 
@@ -307,19 +307,12 @@ int PresentScreen() {
   const bool closed = kit::WindowClosed();
   if (scr.targetBack) scr.unshown = closed;
   if (!closed) {
-    const bool virtualClock = kit::UsesVirtualClock();
-    Show(scr.targetBack, !virtualClock && scr.timerPacing);
+    Show(scr.targetBack, scr.timerPacing);
     if (!scr.presentLog.empty()) scr.presentTimes.push_back(kit::MonotonicNs());
-    if (virtualClock) kit::AdvanceVirtualFrame();
+    kit::TheHost().frameShown();
   }
   kit::FramePresented();
-  if (scr.targetBack) {
-    ++scr.presents;
-    kit::TestState& test = kit::Testing();
-    if (test.presentHook) test.presentHook();
-    if (test.configured && test.options.frameLimit >= 0 && scr.presents >= test.options.frameLimit)
-      kit::CloseWindow();
-  }
+  if (scr.targetBack) kit::TheHost().backPresented(++scr.presents);
   return 0;
 }
 

@@ -394,6 +394,7 @@ bool StartScreen(bool headless) {
 
   const bool virtualClock = headless && test.options.virtualClock;
   kit::ClockStart(virtualClock, test.options.startMs);
+  kit::ChooseHost(headless, virtualClock);
   sys.refreshHz = headless ? (test.options.hz > 0 ? test.options.hz : 60) : DisplayRefresh();
   sys.closed = headless && kit::Testing().closePending;
   kit::Testing().closePending = false;
@@ -412,6 +413,7 @@ void AbandonStart() {
   if (logFile != stderr) std::fprintf(stderr, "shooter: %s\n", GetLastErrorText());
   ShutdownSdl();
   kit::ClockStop();
+  kit::ChooseHost(false, false);
   ReleaseLock();
   CloseLog();
 }
@@ -454,6 +456,7 @@ int EndKit() {
   kit::Log("System: EndKit");
   sys.started = false;
   kit::ClockStop();
+  kit::ChooseHost(false, false);
   sys.closed = false;
   ReleaseLock();
   CloseLog();

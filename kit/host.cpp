@@ -1,0 +1,42 @@
+// host.cpp - what a headless start does differently from a real one, behind one seam: the real
+// paths call through the host that InitKit chose, and never ask whether they run under a test.
+#include "internal.h"
+#include "kit.h"
+
+namespace {
+
+std::uint32_t RealMillis() { return static_cast<std::uint32_t>(SDL_GetTicks64()); }
+void RealIdle() { SDL_Delay(1); }
+void Nothing() {}
+void NothingAfter(int) {}
+
+// Nothing sleeps: a wait moves the clock instead.
+void VirtualIdle() { kit::AdvanceVirtualClock(1); }
+
+void TestBackPresented(int presents) {
+  const kit::TestState& test = kit::Testing();
+  if (test.presentHook) test.presentHook();
+  if (test.options.frameLimit >= 0 && presents >= test.options.frameLimit) kit::CloseWindow();
+}
+
+constexpr kit::Host kRealHost{RealMillis, RealIdle, kit::WaitForFrameDeadline, Nothing, NothingAfter};
+kit::Host host = kRealHost;
+
+}  // namespace
+
+namespace kit {
+
+void ChooseHost(bool headless, bool virtualClock) {
+  host = kRealHost;
+  if (virtualClock) {
+    host.millis = VirtualClockNow;
+    host.idle = VirtualIdle;
+    host.paceFrame = Nothing;
+    host.frameShown = AdvanceVirtualFrame;
+  }
+  if (headless) host.backPresented = TestBackPresented;
+}
+
+const Host& TheHost() { return host; }
+
+}  // namespace kit
