@@ -19,7 +19,8 @@ void TestBackPresented(int presents) {
   if (test.options.frameLimit >= 0 && presents >= test.options.frameLimit) kit::CloseWindow();
 }
 
-constexpr kit::Host kRealHost{RealMillis, RealIdle, kit::WaitForFrameDeadline, Nothing, NothingAfter};
+constexpr kit::ScriptedInput kAtRest{};
+constexpr kit::Host kRealHost{RealMillis, RealIdle, kit::WaitForFrameDeadline, Nothing, NothingAfter, &kAtRest};
 kit::Host host = kRealHost;
 
 }  // namespace
@@ -34,7 +35,10 @@ void ChooseHost(bool headless, bool virtualClock) {
     host.paceFrame = Nothing;
     host.frameShown = AdvanceVirtualFrame;
   }
-  if (headless) host.backPresented = TestBackPresented;
+  if (headless) {
+    host.backPresented = TestBackPresented;
+    host.input = &Scripted();
+  }
 }
 
 const Host& TheHost() { return host; }

@@ -111,7 +111,9 @@ struct PadState {
   SDL_JoystickID id = -1;
 };
 PadState pad;
-kit::ScriptedInput scripted;
+
+// What a test holds down; at rest outside a headless start.
+const kit::ScriptedInput& HeldByTest() { return *kit::TheHost().input; }
 
 void OpenPad(int deviceIndex) {
   if (pad.joystick) return;
@@ -184,7 +186,7 @@ const Uint8* KeyboardNow(int* count) {
 
 bool KeyHeld(int code, const Uint8* state, int count) {
   if (code < 0 || code > 255) return false;
-  if (scripted.keys[code]) return true;
+  if (HeldByTest().keys[code]) return true;
   const int sc = keyMap.codes[code];
   return state && sc > 0 && sc < count && state[sc];
 }
@@ -253,7 +255,6 @@ void InputHandleEvent(const SDL_Event& e) {
   }
 }
 
-ScriptedInput& Scripted() { return scripted; }
 }  // namespace kit
 
 int IsKeyDown(int scanCode) {
@@ -276,12 +277,13 @@ int GetPadInput(int inputType) {
   }
   if (inputType & KIT_INPUT_PAD1) {
     if (kit::Started() && pad.joystick) SDL_JoystickUpdate();
-    bits |= scripted.padBits | DevicePadBits();
+    bits |= HeldByTest().padBits | DevicePadBits();
   }
   return bits;
 }
 
 int CheckAnyInput() {
+  const kit::ScriptedInput& scripted = HeldByTest();
   int count = 0;
   const Uint8* state = KeyboardNow(&count);
   for (int code = 0; code < 256; ++code)

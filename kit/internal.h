@@ -29,13 +29,13 @@ struct TestState {
 };
 TestState& Testing();
 
-// ---- input.cpp (scripted input, set through testing.h) -----------------------------------------
+// What a test holds down, beside the devices (set through testing.h).
 struct ScriptedInput {
   bool keys[256] = {};
   int padBits = 0;
   bool mouse = false;
 };
-ScriptedInput& Scripted();
+ScriptedInput& Scripted();  // testing.cpp; the headless host hands it to input.cpp
 
 // ---- system.cpp --------------------------------------------------------------------------------
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));  // One line to AppLog.txt.
@@ -81,6 +81,7 @@ struct Host {
   void (*paceFrame)();                  // just before a timer-paced present is shown
   void (*frameShown)();                 // after every present that reached the window
   void (*backPresented)(int presents);  // after every present of the back buffer, shown or not
+  const ScriptedInput* input;           // held beside the devices; the real host's is always at rest
 };
 void ChooseHost(bool headless, bool virtualClock);  // at InitKit; (false, false) is the real host
 const Host& TheHost();

@@ -14,6 +14,11 @@ TestState& Testing() {
   static TestState state;
   return state;
 }
+
+ScriptedInput& Scripted() {
+  static ScriptedInput input;
+  return input;
+}
 }  // namespace kit
 
 namespace kit_testing {
