@@ -6,6 +6,11 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "internal.h"
 #include "text_internal.h"
 
@@ -54,10 +59,19 @@ bool Qualifies(FcPattern* font, const FcCharSet* sample) {
 
 }  // namespace
 
-FontChoice ChooseFont(FcConfig* config) {
-  FontChoice choice;
+namespace {
+
+struct Candidate {
+  std::string file;
+  int index;
+};
+
+// The fonts of this configuration that pass fontconfig's part of the rule, in its order of
+// preference. Touches nothing but fontconfig, so it may run on another thread.
+std::vector<Candidate> Candidates(FcConfig* config) {
+  std::vector<Candidate> found;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja:scalable=true"));
-  if (pattern == nullptr) return choice;
+  if (pattern == nullptr) return found;
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -68,34 +82,79 @@ FontChoice ChooseFont(FcConfig* config) {
     int index = 0;
     if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
     if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    if (!Qualifies(set->fonts[i], sample)) continue;
-    // fontconfig reads more formats than SDL_ttf opens.
-    TTF_Font* probe = TTF_OpenFontIndex(reinterpret_cast<const char*>(file), kOnScreenSize, index);
-    if (probe == nullptr) continue;
-    choice.opened = probe;
-    choice.file = reinterpret_cast<const char*>(file);
-    choice.index = index;
-    break;
+    if (Qualifies(set->fonts[i], sample)) found.push_back(Candidate{reinterpret_cast<const char*>(file), index});
   }
   FcCharSetDestroy(sample);
   if (set != nullptr) FcFontSetDestroy(set);
   FcPatternDestroy(pattern);
+  return found;
+}
+
+// The first candidate SDL_ttf opens: fontconfig reads more formats than SDL_ttf does.
+FontChoice FirstThatOpens(const std::vector<Candidate>& candidates) {
+  FontChoice choice;
+  for (const Candidate& c : candidates) {
+    TTF_Font* probe = TTF_OpenFontIndex(c.file.c_str(), kOnScreenSize, c.index);
+    if (probe == nullptr) continue;
+    choice.opened = probe;
+    choice.file = c.file;
+    choice.index = c.index;
+    break;
+  }
   return choice;
 }
 
+// Loading fontconfig's configuration and cache costs milliseconds, so it runs on a thread of its
+// own while the window opens and the assets load; the installed fonts do not change under a run.
+struct SystemSearch {
+  std::thread thread;
+  bool started = false;
+  bool configLoaded = false;
+  std::vector<Candidate> candidates;
+
+  void Run() {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) return;
+    configLoaded = true;
+    candidates = Candidates(config);
+    FcConfigDestroy(config);
+  }
+  void Finish() {
+    if (thread.joinable()) thread.join();
+  }
+  // A process that ends without EndKit must not destroy a running thread (std::terminate).
+  ~SystemSearch() { Finish(); }
+} g_search;
+
+}  // namespace
+
+FontChoice ChooseFont(FcConfig* config) { return FirstThatOpens(Candidates(config)); }
+
+void BeginSystemFontSearch() {
+  if (g_search.started) return;
+  g_search.started = true;
+  try {
+    g_search.thread = std::thread([] { g_search.Run(); });
+  } catch (const std::system_error&) {
+    g_search.Run();  // no thread to be had: search here and now
+  }
+}
+
+void FinishSystemFontSearch() { g_search.Finish(); }
+
 FontChoice SystemFontChoice() {
-  // Loading fontconfig's cache costs milliseconds, and the installed fonts do not change under a run.
   static bool searched = false;
   static FontChoice found;
   if (searched) return found;
+  BeginSystemFontSearch();
+  g_search.Finish();
   searched = true;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) {
+  if (!g_search.configLoaded) {
     Log("Text: font search: fontconfig cannot load its configuration");
     return found;
   }
-  const FontChoice choice = ChooseFont(config);
-  FcConfigDestroy(config);
+  const FontChoice choice = FirstThatOpens(g_search.candidates);
+  g_search.candidates = {};
   found = choice;
   found.opened = nullptr;  // handed over once: TextInit keeps it rather than open the same file again
   return choice;

@@ -58,6 +58,7 @@ bool fontOverridden = false;
 std::string overrideFile;
 
 bool ttfStarted = false;
+bool fontPending = false;  // started, the font not yet looked up: see ResolveFont
 std::string fontFile;
 int fontIndex = 0;
 std::vector<Font> fonts;
@@ -89,8 +90,11 @@ void CloseFonts() {
   currentFont = -1;
 }
 
+void ResolveFont();
+
 // The font for (size, bold), opened when first asked for; -1 when there is no font.
 int FontFor(int size, bool bold) {
+  ResolveFont();
   if (fontFile.empty()) return -1;
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     if (fonts[i].size == size && fonts[i].bold == bold) return int(i);
@@ -185,7 +189,10 @@ void OverrideFontFile(const char* path) {
   overrideFile = path != nullptr ? path : "";
 }
 
-const std::string& TextFontFile() { return fontFile; }
+const std::string& TextFontFile() {
+  ResolveFont();
+  return fontFile;
+}
 
 TTF_Font* PlainFont(int size) {
   const int font = FontFor(size, false);
@@ -193,19 +200,19 @@ TTF_Font* PlainFont(int size) {
 }
 
 TTF_Font* OpenFontObject(int size) {
+  ResolveFont();
   if (fontFile.empty()) return nullptr;
   TTF_Font* font = TTF_OpenFontIndex(fontFile.c_str(), size, fontIndex);
   if (font == nullptr) Log("Text: open font %s at size %d: %s", fontFile.c_str(), size, TTF_GetError());
   return font;
 }
 
-void TextInit() {
-  TextShutdown();
-  if (TTF_Init() != 0) {
-    Log("Text: TTF_Init: %s; texts are not drawn", TTF_GetError());
-    return;
-  }
-  ttfStarted = true;
+namespace {
+
+// The font of the kit's rule once the search begun by TextInit is done: at the first use.
+void ResolveFont() {
+  if (!fontPending) return;
+  fontPending = false;
   TTF_Font* probe = nullptr;  // the search's open of the file, handed over by the first search only
   if (fontOverridden) {
     fontFile = overrideFile;
@@ -240,8 +247,27 @@ void TextInit() {
   }
 }
 
+}  // namespace
+
+void TextInit() {
+  TextShutdown();
+  if (TTF_Init() != 0) {
+    Log("Text: TTF_Init: %s; texts are not drawn", TTF_GetError());
+    return;
+  }
+  ttfStarted = true;
+  fontPending = true;
+  if (fontOverridden) {
+    ResolveFont();
+  } else {
+    BeginSystemFontSearch();  // fontconfig works on while the game loads its assets
+  }
+}
+
 void TextShutdown() {
   CloseFonts();
+  fontPending = false;
+  FinishSystemFontSearch();
   fontFile.clear();
   fontSize = kDefaultSize;
   fontThickness = kDefaultThickness;

@@ -34,8 +34,13 @@ struct FontChoice {
 // The first font of this configuration that the kit's rule accepts (see font_search.cpp). Needs
 // SDL_ttf started: each candidate must open.
 FontChoice ChooseFont(FcConfig* config);
-// ChooseFont over the fonts installed on the system, searched at the first call of the process;
-// only that call hands over the opened font.
+// Starts reading fontconfig's configuration for SystemFontChoice on a thread of its own, once a
+// process; a later call does nothing.
+void BeginSystemFontSearch();
+// Waits for that thread, if it runs.
+void FinishSystemFontSearch();
+// ChooseFont over the fonts installed on the system, searched once a process (waiting for the
+// search begun above); only the first call hands over the opened font.
 FontChoice SystemFontChoice();
 
 // ---- onscreen_text.cpp -------------------------------------------------------------------------
