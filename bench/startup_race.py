@@ -8,7 +8,9 @@ With --window (under xvfb-run) both open real X windows: the game's figure is th
 first present, which comes after every asset is loaded; the title follows the calibration's 30
 presents, half a second later.
 
-    bench/startup_race.py [--build build-release] [--runs 15] [--window]
+With --against OTHER_BUILD that build's game takes its turn in the same loop as well.
+
+    bench/startup_race.py [--build build-release] [--runs 15] [--window] [--against OTHER_BUILD]
 """
 import signal
 import argparse
@@ -58,22 +60,35 @@ def main():
     parser.add_argument("--build", default=os.path.join(SOURCE, "build-release"))
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--window", action="store_true")
+    parser.add_argument("--against")
     args = parser.parse_args()
     shooter = os.path.join(os.path.abspath(args.build), "shooter")
     replay = os.path.join(os.path.abspath(args.build), "tools/replay/shooter-replay")
     program = os.path.join(os.path.abspath(args.build), "bench/bench-first-present")
+    other = os.path.abspath(args.against) if args.against else None
     with tempfile.TemporaryDirectory() as work:
         os.symlink(os.path.join(SOURCE, "C_MEDIA"), os.path.join(work, "C_MEDIA"))
         with open(os.path.join(work, "idle.txt"), "w") as f:
             f.write("0 -\n")
-        game, minimal = [], []
+        game, minimal, against = [], [], []
+
+        def run_game(build):
+            if args.window:
+                return window_game_ms(os.path.join(build, "shooter"), work)
+            return game_ms(os.path.join(build, "tools/replay/shooter-replay"), work)
+
         for _ in range(args.runs):
             game.append(window_game_ms(shooter, work) if args.window else game_ms(replay, work))
             minimal.append(minimal_ms(program, work, args.window))
+            if other:
+                against.append(run_game(other))
     g, m = statistics.median(game), statistics.median(minimal)
     what = "exec to the first present" if args.window else "exec to the first title frame"
     print(f"{what} {g:.1f} ms, minimal SDL2 program exec to first present {m:.1f} ms: "
           f"{g / m:.2f} x (medians of {args.runs} alternating runs)")
+    if other:
+        a = statistics.median(against)
+        print(f"{other}: {what} {a:.1f} ms: {a / m:.2f} x")
 
 
 if __name__ == "__main__":
