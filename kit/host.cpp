@@ -9,6 +9,7 @@ std::uint32_t RealMillis() { return static_cast<std::uint32_t>(SDL_GetTicks64())
 void RealIdle() { SDL_Delay(1); }
 void Nothing() {}
 void NothingAfter(int) {}
+void NoSoundCall(const kit_testing::SoundCall&) {}
 
 // Nothing sleeps: a wait moves the clock instead.
 void VirtualIdle() { kit::AdvanceVirtualClock(1); }
@@ -19,8 +20,13 @@ void TestBackPresented(int presents) {
   if (test.options.frameLimit >= 0 && presents >= test.options.frameLimit) kit::CloseWindow();
 }
 
+void TestSoundCall(const kit_testing::SoundCall& call) {
+  if (const auto& hook = kit::Testing().soundHook) hook(call);
+}
+
 constexpr kit::ScriptedInput kAtRest{};
-constexpr kit::Host kRealHost{RealMillis, RealIdle, kit::WaitForFrameDeadline, Nothing, NothingAfter, &kAtRest};
+constexpr kit::Host kRealHost{RealMillis, RealIdle, kit::WaitForFrameDeadline, Nothing, NothingAfter, &kAtRest,
+                                NoSoundCall};
 kit::Host host = kRealHost;
 
 }  // namespace
@@ -38,6 +44,7 @@ void ChooseHost(bool headless, bool virtualClock) {
   if (headless) {
     host.backPresented = TestBackPresented;
     host.input = &Scripted();
+    host.soundCalled = TestSoundCall;
   }
 }
 

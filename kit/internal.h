@@ -82,6 +82,7 @@ struct Host {
   void (*frameShown)();                 // after every present that reached the window
   void (*backPresented)(int presents);  // after every present of the back buffer, shown or not
   const ScriptedInput* input;           // held beside the devices; the real host's is always at rest
+  void (*soundCalled)(const kit_testing::SoundCall& call);  // a Play/StopSoundHandle on a valid handle
 };
 void ChooseHost(bool headless, bool virtualClock);  // at InitKit; (false, false) is the real host
 const Host& TheHost();

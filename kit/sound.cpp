@@ -384,7 +384,7 @@ int PlaySoundHandle(int handle, int playType, int fromStart) {
   using namespace kit;
   Sound* sound = FromHandle(handle);
   if (!sound) return -1;
-  if (const auto& hook = kit::Testing().soundHook) hook({true, sound->name.c_str(), playType});
+  TheHost().soundCalled({true, sound->name.c_str(), playType});
   Voice& voice = sound->voices[sound->next];
   sound->next = (sound->next + 1) % sound->bufferCount;
   Wish(*sound, voice, (playType == KIT_PLAY_LOOP ? kLoop : kOnce) | (fromStart ? kFromStart : 0));
@@ -395,7 +395,7 @@ int StopSoundHandle(int handle) {
   using namespace kit;
   Sound* sound = FromHandle(handle);
   if (!sound) return -1;
-  if (const auto& hook = kit::Testing().soundHook) hook({false, sound->name.c_str(), 0});
+  TheHost().soundCalled({false, sound->name.c_str(), 0});
   for (int b = 0; b < sound->bufferCount; ++b) Wish(*sound, sound->voices[b], kStop);
   return 0;
 }

@@ -42,8 +42,8 @@ struct SoundCall {
   const char* file = "";    // the name as it was passed to LoadSoundHandle
   int playType = 0;         // PlaySoundHandle's KIT_PLAY_* as passed
 };
-// Called at each such call, in call order, on the thread that made it. Without a hook the calls cost
-// one test of an empty function.
+// Called at each such call, in call order, on the thread that made it, after a headless start only
+// (Configure): a normal start's calls go to the real host, which does nothing with them.
 void SetSoundHook(std::function<void(const SoundCall& call)> hook);
 
 void SetMillisecondCount(std::uint32_t ms);  // moves the virtual clock (for wrap tests)
