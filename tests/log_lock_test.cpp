@@ -138,15 +138,17 @@ TEST_F(LogLockTest, CreatedLogIsPrivateAndAnOwnOldOneIsTruncated) {
   EXPECT_NE(second.find("EndKit\nafter the end\n"), std::string::npos) << second;
 }
 
+// Something another user planted where the kit opens a file, and the reason the kit must give.
+struct PlantCase {
+  const char* name;
+  std::function<void()> plant;
+  const char* why;
+  bool needsRoot;
+};
+
 // Whatever was planted as AppLog.txt is left as it was, the start goes on, and stderr says why.
 TEST_F(LogLockTest, PlantedLogIsNeitherFollowedNorWaitedOn) {
-  struct Case {
-    const char* name;
-    std::function<void()> plant;
-    const char* why;
-    bool needsRoot;
-  };
-  const Case cases[] = {
+  const PlantCase cases[] = {
       {"symlink to a victim's file", [] { std::ofstream("thesis.txt") << "thesis"; fs::create_symlink("thesis.txt", "AppLog.txt"); },
        "symbolic link", false},
       {"dangling symlink", [] { fs::create_symlink("created.txt", "AppLog.txt"); }, "symbolic link", false},
@@ -162,7 +164,7 @@ TEST_F(LogLockTest, PlantedLogIsNeitherFollowedNorWaitedOn) {
        },
        "another user", true},
   };
-  for (const Case& c : cases) {
+  for (const PlantCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needsRoot && !Root()) continue;  // only root can make a file another user owns
     fs::remove_all("AppLog.txt");
@@ -250,13 +252,7 @@ TEST_F(LogLockTest, LockSocketPlantedByAnotherUserDoesNotBlock) {
 
 // A lock file that cannot be used is reported as what it is, and the game starts without the lock.
 TEST_F(LogLockTest, LockFileProblemsAreReportedAndTheStartGoesOn) {
-  struct Case {
-    const char* name;
-    std::function<void()> plant;
-    const char* why;
-    bool needsRoot;
-  };
-  const Case cases[] = {
+  const PlantCase cases[] = {
       {"symlink to a file of the planter's choosing", [] { fs::create_symlink("chosen", "lock"); }, "symbolic link", false},
       {"folder that does not exist", [] { setenv("SHOOTER_LOCK_FILE", "missing/lock", 1); }, "No such file or directory",
        false},
@@ -266,7 +262,7 @@ TEST_F(LogLockTest, LockFileProblemsAreReportedAndTheStartGoesOn) {
          (void)!chown("lock", kOtherUid, kOtherUid);
        }, "belongs to another user", true},
   };
-  for (const Case& c : cases) {
+  for (const PlantCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needsRoot && !Root()) continue;
     fs::remove_all("lock");
