@@ -2,7 +2,7 @@
 //
 // The game thread never waits on the audio thread: each buffer's wish (stop, play once, loop) is one
 // atomic word the game overwrites and the mixer picks up at its next pass. Loading decodes the first
-// second; a background thread decodes the rest of longer sounds (the music), many times faster than
+// piece; a background thread decodes the rest of longer sounds (the music), many times faster than
 // it plays, into chunks that never move, published by an atomic frame count. Samples are freed only
 // once the decoding thread has stopped and the device is closed.
 #include "kit.h"

@@ -16,9 +16,10 @@ constexpr std::size_t kMaxFileBytes = 64u << 20;                       // larger
 constexpr std::int64_t kMaxFrames = std::int64_t{kOutputRate} * 600;  // ten minutes of output per sound
 constexpr int kMaxSounds = 1024;
 constexpr int kMaxBuffers = 32;
-// Loading decodes this much at once; the rest of a longer sound is decoded in the background, far
-// faster than it plays, so start-up does not wait for whole music tracks.
-constexpr std::int64_t kLoadFrames = kOutputRate;
+// Loading decodes at least this much, enough to show the file holds audio (one piece of MP3 or
+// Ogg; a WAV's first piece is up to a second); the rest of a longer sound is decoded in the
+// background, far faster than it plays, so start-up does not wait for music tracks.
+constexpr std::int64_t kLoadFrames = 8192;
 
 enum class Format { Unknown, Wav, Mp3, Ogg };
 Format DetectFormat(const std::uint8_t* data, std::size_t size);

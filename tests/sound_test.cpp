@@ -276,14 +276,15 @@ TEST(SoundDecode, LongSoundsFinishDecodingInTheBackground) {
   ASSERT_GT(h, 0);
   PlaySoundHandle(h, KIT_PLAY_LOOP, 1);
   // What loading decoded plays at once.
-  std::vector<std::int16_t> got(2 * 44100);
-  kit_testing::MixAudio(got.data(), 44100);
+  constexpr std::ptrdiff_t loaded = 2 * kit::kLoadFrames;
+  std::vector<std::int16_t> got(loaded);
+  kit_testing::MixAudio(got.data(), static_cast<int>(kit::kLoadFrames));
   EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
   kit::WaitForDecoding();
   const std::size_t rest = whole.size() - got.size();
   got.resize(whole.size() + 2 * 1000);
-  kit_testing::MixAudio(got.data() + 2 * 44100, static_cast<int>((got.size() - 2 * 44100) / 2));
-  EXPECT_TRUE(std::equal(whole.begin() + 2 * 44100, whole.end(), got.begin() + 2 * 44100)) << rest;
+  kit_testing::MixAudio(got.data() + loaded, static_cast<int>((got.size() - loaded) / 2));
+  EXPECT_TRUE(std::equal(whole.begin() + loaded, whole.end(), got.begin() + loaded)) << rest;
   EXPECT_TRUE(std::equal(got.begin() + static_cast<std::ptrdiff_t>(whole.size()), got.end(), whole.begin()))
       << "the loop starts again with no gap";
   kit::SoundShutdown();
@@ -303,9 +304,10 @@ TEST(SoundDecode, PlaybackWaitsForALaggingDecoder) {
   std::vector<std::int16_t> got(2 * 2 * 44100);
   kit_testing::MixAudio(got.data(), 2 * 44100);
   // The decoded part, then silence.
-  std::size_t edge = 2 * 44100;
+  std::size_t edge = 0;
   while (edge < got.size() && got[edge] == whole[edge]) ++edge;
   edge -= edge % 2;
+  ASSERT_GE(edge, std::size_t{2} * kit::kLoadFrames) << "loading decoded less than it promises";
   ASSERT_LT(edge, got.size()) << "loading decoded less than two seconds";
   EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(edge), whole.begin()));
   EXPECT_TRUE(std::all_of(got.begin() + static_cast<std::ptrdiff_t>(edge), got.end(), [](std::int16_t v) { return v == 0; }));

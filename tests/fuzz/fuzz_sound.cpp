@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(static_cast<std::int64_t>(pcm.size() / kit::kOutputChannels) <= kit::kMaxFrames);
   }
 
-  // The same bytes as a handle, and playing it is safe. Loading decodes only the first second, so
+  // The same bytes as a handle, and playing it is safe. Loading decodes only the first piece, so
   // a file damaged later still gives a handle (the sound ends where the damage is); but a file
   // the decoder takes whole always does.
   const int handle = kit::LoadSoundFromMemory(data, size, 3, "fuzz");
