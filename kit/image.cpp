@@ -66,9 +66,9 @@ std::size_t CountSpans(const DecodedImage& pic, int x, int y, int width, int hei
 
 std::int64_t g_spanBudget = 0;  // taken from the load budget for every image's runs
 
-// What a handle on the rectangle costs beside the picture: its runs and its row index.
-std::int64_t SpanBytes(const DecodedImage& pic, int x, int y, int width, int height) {
-  return std::int64_t(CountSpans(pic, x, y, width, height) * sizeof(Span)) + (std::int64_t(height) + 1) * 4;
+// What a handle costs beside the picture: its runs and its row index.
+std::int64_t SpanBytes(std::size_t spans, int height) {
+  return std::int64_t(spans * sizeof(Span)) + (std::int64_t(height) + 1) * 4;
 }
 
 // Takes bytes for the runs of images on pic from the load budget; false (and a log line) when it is spent.
@@ -83,11 +83,12 @@ bool TakeSpanBudget(std::int64_t bytes, const DecodedImage& pic, const char* wha
   return true;
 }
 
-int AddImage(int picture, int x, int y, int width, int height) {
+// spans: CountSpans of the rectangle, which the caller has already had to know for the budget.
+int AddImage(int picture, int x, int y, int width, int height, std::size_t spans) {
   const DecodedImage& pic = pictures[std::size_t(picture)];
   Image image{picture, x, y, width, height, {}, {}};
   image.rowSpans.reserve(std::size_t(height) + 1);
-  image.spans.reserve(CountSpans(pic, x, y, width, height));
+  image.spans.reserve(spans);
   for (int row = 0; row < height; ++row) {
     image.rowSpans.push_back(std::uint32_t(image.spans.size()));
     const std::uint32_t* src = pic.pixels + std::size_t(y + row) * std::size_t(pic.width) + x;
@@ -227,7 +228,9 @@ int Split(DecodedImage& decoded, const char* what, int total, int perRow, int ro
   }
   std::int64_t bytes = 0;
   for (int n = 0; n < total; ++n) {
-    bytes += SpanBytes(decoded, (n % perRow) * frameWidth, (n / perRow) * frameHeight, frameWidth, frameHeight);
+    const std::size_t spans =
+        CountSpans(decoded, (n % perRow) * frameWidth, (n / perRow) * frameHeight, frameWidth, frameHeight);
+    bytes += SpanBytes(spans, frameHeight);
   }
   if (!TakeSpanBudget(bytes, decoded, what)) {
     FreeDecodedImage(decoded);
@@ -235,9 +238,24 @@ int Split(DecodedImage& decoded, const char* what, int total, int perRow, int ro
   }
   const int picture = AddPicture(decoded);
   for (int n = 0; n < total; ++n) {
-    handles[n] = AddImage(picture, (n % perRow) * frameWidth, (n / perRow) * frameHeight, frameWidth, frameHeight);
+    const int x = (n % perRow) * frameWidth;
+    const int y = (n / perRow) * frameHeight;
+    handles[n] = AddImage(picture, x, y, frameWidth, frameHeight,
+                          CountSpans(pictures[std::size_t(picture)], x, y, frameWidth, frameHeight));
   }
   return 0;
+}
+
+// One handle on the whole of a decoded picture, which the image table then owns.
+int AddWholePicture(DecodedImage& decoded, const char* what) {
+  const std::size_t spans = CountSpans(decoded, 0, 0, decoded.width, decoded.height);
+  if (!TakeSpanBudget(SpanBytes(spans, decoded.height), decoded, what)) {
+    FreeDecodedImage(decoded);
+    return -1;
+  }
+  const int width = decoded.width;
+  const int height = decoded.height;
+  return AddImage(AddPicture(decoded), 0, 0, width, height, spans);
 }
 
 }  // namespace
@@ -260,12 +278,7 @@ int LoadImageFromMemory(const std::uint8_t* data, std::size_t size, const char* 
   const std::string what = Describe("LoadImageHandle", name);
   DecodedImage decoded;
   if (!DecodeMemory(data, size, what.c_str(), decoded)) return -1;
-  if (!TakeSpanBudget(SpanBytes(decoded, 0, 0, decoded.width, decoded.height), decoded, what.c_str())) {
-    FreeDecodedImage(decoded);
-    return -1;
-  }
-  const int picture = AddPicture(decoded);
-  return AddImage(picture, 0, 0, pictures[std::size_t(picture)].width, pictures[std::size_t(picture)].height);
+  return AddWholePicture(decoded, what.c_str());
 }
 
 int LoadSplitImageFromMemory(const std::uint8_t* data, std::size_t size, const char* name, int total, int perRow,
@@ -329,13 +342,7 @@ int LoadImageHandle(const char* fileName) {
   const std::string what = kit::Describe("LoadImageHandle", fileName);
   kit::DecodedImage decoded;
   if (!kit::DecodeFile(fileName, what.c_str(), decoded)) return -1;
-  if (!kit::TakeSpanBudget(kit::SpanBytes(decoded, 0, 0, decoded.width, decoded.height), decoded, what.c_str())) {
-    kit::FreeDecodedImage(decoded);
-    return -1;
-  }
-  const int picture = kit::AddPicture(decoded);
-  const kit::DecodedImage& pic = kit::pictures[std::size_t(picture)];
-  return kit::AddImage(picture, 0, 0, pic.width, pic.height);
+  return kit::AddWholePicture(decoded, what.c_str());
 }
 
 int LoadSplitImageHandles(const char* fileName, int total, int perRow, int rows, int frameWidth, int frameHeight,
@@ -362,8 +369,9 @@ int DeriveImageHandle(int x, int y, int width, int height, int source) {
   const int left = image->x + x;
   const int top = image->y + y;
   const kit::DecodedImage& pic = kit::pictures[std::size_t(picture)];
-  if (!kit::TakeSpanBudget(kit::SpanBytes(pic, left, top, width, height), pic, "DeriveImageHandle")) return -1;
-  return kit::AddImage(picture, left, top, width, height);  // image may move as the table grows
+  const std::size_t spans = kit::CountSpans(pic, left, top, width, height);
+  if (!kit::TakeSpanBudget(kit::SpanBytes(spans, height), pic, "DeriveImageHandle")) return -1;
+  return kit::AddImage(picture, left, top, width, height, spans);  // image may move as the table grows
 }
 
 int DrawImageAt(int x, int y, int handle, int transparent) {
