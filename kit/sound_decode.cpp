@@ -202,11 +202,17 @@ class WavDecoder final : public DecoderBase {
     const std::size_t frameBytes = std::max(1, SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
     const std::size_t second = std::size_t(std::max(1, spec.freq));
     pieceBytes_ = std::max<std::size_t>(1, std::min((1u << 18) / frameBytes, second)) * frameBytes;
+    // At the output rate in mono or stereo each frame converts on its own, so loading can stop
+    // after a short first piece without changing a sample. SDL's resampler (and its 5.1 downmix)
+    // gives samples that depend on where the pieces are cut: those keep their second-long pieces.
+    firstPieceBytes_ = pieceBytes_;
+    if (spec.freq == kOutputRate && spec.channels <= 2)
+      firstPieceBytes_ = std::min(pieceBytes_, static_cast<std::size_t>(kLoadFrames) * frameBytes);
     return nullptr;
   }
   bool Step() override {
     // A second or so of the source at a time, so that long WAV music loads like the other formats.
-    const std::size_t piece = std::min<std::size_t>(bytes_ - at_, pieceBytes_);
+    const std::size_t piece = std::min<std::size_t>(bytes_ - at_, at_ == 0 ? firstPieceBytes_ : pieceBytes_);
     if (piece == 0) return End();
     if (!sink_.Put(pcm_ + at_, piece)) return false;
     at_ += piece;
@@ -218,6 +224,7 @@ class WavDecoder final : public DecoderBase {
   Uint32 bytes_ = 0;
   std::size_t at_ = 0;
   std::size_t pieceBytes_ = 0;
+  std::size_t firstPieceBytes_ = 0;
 };
 
 mpg123_ssize_t Mp3Read(void* handle, void* to, std::size_t bytes) {

@@ -17,7 +17,7 @@ constexpr std::int64_t kMaxFrames = std::int64_t{kOutputRate} * 600;  // ten min
 constexpr int kMaxSounds = 1024;
 constexpr int kMaxBuffers = 32;
 // Loading decodes at least this much, enough to show the file holds audio (one piece of MP3 or
-// Ogg; a WAV's first piece is up to a second); the rest of a longer sound is decoded in the
+// Ogg; a resampled WAV's first piece is up to a second); the rest of a longer sound is decoded in the
 // background, far faster than it plays, so start-up does not wait for music tracks.
 constexpr std::int64_t kLoadFrames = 8192;
 

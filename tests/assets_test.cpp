@@ -9,6 +9,7 @@
 #include "game/enemies.h"
 #include "game/stagemap.h"
 #include "game_fixture.h"
+#include "kit/sound_internal.h"
 
 #include <algorithm>
 #include <bitset>
@@ -634,6 +635,7 @@ TEST_F(StageReplay, ThreeExplosionsAtOnceOverTheMusicStayBelowFullScale) {
   const int boom = LoadSoundHandle((kMedia / "don18_c.wav").c_str(), 3);
   ASSERT_GT(music, 0);
   ASSERT_GT(boom, 0);
+  kit::WaitForDecoding();  // every sample is there to be summed, none waits for the decoder
   Meter meter;
   PlaySoundHandle(music, KIT_PLAY_LOOP, 1);
   for (int k = 0; k < 103; ++k) {
@@ -686,7 +688,11 @@ TEST(Sound, AWholeGameMixedThroughTheKitNeverReachesFullScale) {
     kit_testing::SetKeyDown(KIT_KEY_SPACE, games == 1 && since >= 1400 && currentScene == SCENE_PLAY);
   });
   int previous = SCENE_TITLE, lastExplosion = 0;
+  bool decoded = false;
   kit_testing::SetPresentHook([&] {
+    // The virtual clock runs far faster than the music decodes: the meter waits for it, once every
+    // sound is loaded, so that it sums the music rather than the silence at the decoded edge.
+    if (!decoded) kit::WaitForDecoding(), decoded = true;
     if (currentScene == SCENE_PLAY && previous == SCENE_TITLE) ++games;
     cleared = cleared || currentScene == SCENE_CLEAR;
     lost = lost || currentScene == SCENE_GAME_OVER;

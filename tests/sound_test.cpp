@@ -1,5 +1,6 @@
 // sound_test.cpp - decoding WAV, MP3 and Ogg Vorbis, and the mixer's playback buffers, without a
 // sound card: samples are pulled from the mixer directly.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "kit/internal.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -317,6 +319,40 @@ TEST(SoundDecode, PlaybackWaitsForALaggingDecoder) {
   kit_testing::MixAudio(rest.data(), static_cast<int>(rest.size() / 2));
   EXPECT_TRUE(std::equal(whole.begin() + static_cast<std::ptrdiff_t>(edge), whole.end(), rest.begin()));
   EXPECT_TRUE(std::all_of(rest.end() - 2 * 500, rest.end(), [](std::int16_t v) { return v == 0; })) << "played once";
+  kit::SoundShutdown();
+}
+
+// A long effect at the output rate loads only its first piece; the rest comes from the background
+// and every sample is the one SDL gives for the whole file converted at once.
+TEST(SoundDecode, AWavAtTheOutputRateLoadsAPieceAndPlaysEverySample) {
+  kit::SoundShutdown();
+  std::mt19937 noise(5);
+  std::vector<std::int16_t> mono(3 * 44100 + 77);
+  for (auto& v : mono) v = static_cast<std::int16_t>(static_cast<int>(noise() % 60001) - 30000);
+  const Bytes wav = fx::Wav(mono, 1, 44100);
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, 44100, AUDIO_S16SYS, 2, 44100);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(SDL_AudioStreamPut(stream, mono.data(), static_cast<int>(mono.size() * 2)), 0);
+  ASSERT_EQ(SDL_AudioStreamFlush(stream), 0);
+  std::vector<std::int16_t> whole(mono.size() * 2);
+  ASSERT_EQ(SDL_AudioStreamGet(stream, whole.data(), static_cast<int>(whole.size() * 2)), static_cast<int>(whole.size() * 2));
+  SDL_FreeAudioStream(stream);
+
+  kit::PauseDecoding(true);
+  const int h = kit::LoadSoundFromMemory(wav.data(), wav.size(), 1, "long.wav");
+  ASSERT_GT(h, 0);
+  PlaySoundHandle(h, KIT_PLAY_ONCE, 1);
+  std::vector<std::int16_t> got(whole.size() + 2 * 500);
+  const std::ptrdiff_t loaded = 2 * kit::kLoadFrames;
+  kit_testing::MixAudio(got.data(), 44100);
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + loaded, whole.begin()));
+  EXPECT_TRUE(std::all_of(got.begin() + loaded, got.begin() + 2 * 44100, [](std::int16_t v) { return v == 0; }))
+      << "loading decoded more than its first piece";
+  kit::PauseDecoding(false);
+  kit::WaitForDecoding();
+  kit_testing::MixAudio(got.data() + loaded, static_cast<int>((got.size() - loaded) / 2));
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), got.begin()));
+  EXPECT_TRUE(std::all_of(got.end() - 2 * 500, got.end(), [](std::int16_t v) { return v == 0; })) << "played once";
   kit::SoundShutdown();
 }
 
