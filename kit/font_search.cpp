@@ -105,19 +105,22 @@ FontChoice FirstThatOpens(const std::vector<Candidate>& candidates) {
 }
 
 // Loading fontconfig's configuration and cache costs milliseconds, so it runs on a thread of its
-// own while the window opens and the assets load; the installed fonts do not change under a run.
+// own while the window opens and the assets load, and so does opening the chosen file (SDL_ttf is
+// started before, and the game thread uses it only once it has joined); the installed fonts do not
+// change under a run.
 struct SystemSearch {
   std::thread thread;
   bool started = false;
   bool configLoaded = false;
-  std::vector<Candidate> candidates;
+  FontChoice choice;
 
   void Run() {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (config == nullptr) return;
     configLoaded = true;
-    candidates = Candidates(config);
+    const std::vector<Candidate> candidates = Candidates(config);
     FcConfigDestroy(config);
+    choice = FirstThatOpens(candidates);
   }
   void Finish() {
     if (thread.joinable()) thread.join();
@@ -140,7 +143,12 @@ void BeginSystemFontSearch() {
   }
 }
 
-void FinishSystemFontSearch() { g_search.Finish(); }
+void FinishSystemFontSearch() {
+  g_search.Finish();
+  // Before SDL_ttf stops: the search's open of the file, when no text ever took it.
+  if (g_search.choice.opened != nullptr) TTF_CloseFont(g_search.choice.opened);
+  g_search.choice.opened = nullptr;
+}
 
 FontChoice SystemFontChoice() {
   static bool searched = false;
@@ -153,8 +161,8 @@ FontChoice SystemFontChoice() {
     Log("Text: font search: fontconfig cannot load its configuration");
     return found;
   }
-  const FontChoice choice = FirstThatOpens(g_search.candidates);
-  g_search.candidates = {};
+  const FontChoice choice = g_search.choice;
+  g_search.choice.opened = nullptr;
   found = choice;
   found.opened = nullptr;  // handed over once: TextInit keeps it rather than open the same file again
   return choice;

@@ -411,6 +411,7 @@ bool StartScreen(bool headless) {
 // Undoes a start that failed part way, and says why on the terminal as well as in the log.
 void AbandonStart() {
   if (logFile != stderr) std::fprintf(stderr, "shooter: %s\n", GetLastErrorText());
+  kit::TextShutdown();
   ShutdownSdl();
   kit::ClockStop();
   kit::ChooseHost(false, false);
@@ -430,6 +431,8 @@ int InitKit() {
   if (!lockProblem.empty())
     kit::Log("System: InitKit: %s; starting without the single-instance lock", lockProblem.c_str());
   SetDriverHints(headless);
+  // First: fontconfig's search then has the whole of SDL's start and the asset loads to run in.
+  kit::TextInit();
   if (!StartSdl(headless) || !OpenWindow() || !ChooseRenderer() || !StartScreen(headless)) {
     AbandonStart();
     return -1;
@@ -437,7 +440,6 @@ int InitKit() {
   sys.started = true;
 
   kit::ImagesInit();
-  kit::TextInit();
   kit::SoundInit();
   const char* audioDriver = SDL_GetCurrentAudioDriver();
   kit::Log("System: InitKit: audio driver %s", audioDriver ? audioDriver : "none");

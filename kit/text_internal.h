@@ -37,7 +37,8 @@ FontChoice ChooseFont(FcConfig* config);
 // Starts reading fontconfig's configuration for SystemFontChoice on a thread of its own, once a
 // process; a later call does nothing.
 void BeginSystemFontSearch();
-// Waits for that thread, if it runs.
+// Waits for that thread, if it runs, and closes the font it opened if SystemFontChoice never took
+// it (before SDL_ttf stops).
 void FinishSystemFontSearch();
 // ChooseFont over the fonts installed on the system, searched once a process (waiting for the
 // search begun above); only the first call hands over the opened font.
