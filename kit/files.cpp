@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,24 +53,45 @@ bool ReadAll(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBy
   }
   std::FILE* f = OpenRegular(path, why);
   if (!f) return false;
-  bool ok = true;
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    if (n == 0) break;
-    if (out.size() + n > maxBytes) {
-      why = "larger than " + std::to_string(maxBytes) + " bytes";
-      ok = false;
-      break;
+  const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes";
+  // Straight into one buffer of the size the file gives, one byte over to see its end: growing it
+  // a piece at a time copied a music file several times over. A file that grows meanwhile is read on.
+  struct stat st;
+  std::size_t expected = 65536;
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) {
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+      why = tooLarge;
+      std::fclose(f);
+      return false;
     }
-    out.insert(out.end(), chunk, chunk + n);
+    expected = static_cast<std::size_t>(st.st_size);
+  }
+  bool ok = true;
+  std::size_t got = 0;
+  out.resize(std::min(expected, maxBytes) + 1);
+  for (;;) {
+    if (got == out.size()) {
+      if (got > maxBytes) {
+        why = tooLarge;
+        ok = false;
+        break;
+      }
+      out.resize(std::min(got * 2, maxBytes + 1));
+    }
+    const std::size_t n = std::fread(out.data() + got, 1, out.size() - got, f);
+    if (n == 0) break;
+    got += n;
   }
   if (ok && std::ferror(f)) {
     why = std::string("cannot read: ") + std::strerror(errno);
     ok = false;
   }
   std::fclose(f);
-  if (!ok) out.clear();
+  if (ok) {
+    out.resize(got);
+  } else {
+    out.clear();
+  }
   return ok;
 }
 

@@ -1,5 +1,6 @@
 // files_test.cpp - the line reader's rules, path resolution and the file table.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,7 +180,26 @@ TEST(WholeFile, ReadsAndRefusesOversize) {
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_FALSE(kit::ReadWholeFile(path.c_str(), bytes, 2));
   EXPECT_TRUE(bytes.empty());
+  EXPECT_TRUE(kit::ReadWholeFile(path.c_str(), bytes, 3)) << "exactly at the limit";
+  EXPECT_EQ(bytes.size(), 3u);
   EXPECT_FALSE(kit::ReadWholeFile((dir.Path().string() + "/missing").c_str(), bytes));
+}
+
+// A file whose size the system does not know (it says 0) is still read to its end, past the first
+// guess at its size, and still refused beyond the limit.
+TEST(WholeFile, ReadsAFileOfUnknownSizeToItsEnd) {
+  const char* path = "/proc/self/smaps";  // well over 64 KB in this binary, with its many libraries
+  struct stat st;
+  ASSERT_EQ(stat(path, &st), 0);
+  ASSERT_EQ(st.st_size, 0);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(kit::ReadWholeFile(path, bytes));
+  EXPECT_GT(bytes.size(), 65536u);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.back(), '\n') << "cut short at " << bytes.size() << " bytes";
+  EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("VmFlags"), std::string::npos);
+  EXPECT_FALSE(kit::ReadWholeFile(path, bytes, 1000));
+  EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace
