@@ -52,14 +52,15 @@ int AddPicture(DecodedImage& decoded) {
 // one per two pixels, three times the picture's own size.
 std::size_t CountSpans(const DecodedImage& pic, int x, int y, int width, int height) {
   std::size_t count = 0;
+  if (width <= 0) return 0;
   for (int row = 0; row < height; ++row) {
     const std::uint32_t* src = pic.pixels + std::size_t(y + row) * std::size_t(pic.width) + x;
-    bool inRun = false;
-    for (int col = 0; col < width; ++col) {
-      const bool lit = (src[col] & 0xFFFFFFu) != 0;
-      count += lit && !inRun;
-      inRun = lit;
-    }
+    // A run starts at each lit pixel after a black one. Each column is looked at on its own, with
+    // no state carried along the row, so the compiler can count many at once.
+    std::uint32_t starts = (src[0] & 0xFFFFFFu) != 0;
+    for (int col = 1; col < width; ++col)
+      starts += std::uint32_t((src[col] & 0xFFFFFFu) != 0) & std::uint32_t((src[col - 1] & 0xFFFFFFu) == 0);
+    count += starts;
   }
   return count;
 }

@@ -253,6 +253,30 @@ void ExpectDrawn(SDL_Surface* target, const std::vector<std::uint32_t>& before, 
   }
 }
 
+// What an image's runs take from the load budget grows by the same step for each run, counted from
+// rows that start lit or black; a row of several lit pixels together is one run.
+TEST_F(Images, EachRunOfLitPixelsTakesItsShareOfTheBudget) {
+  auto budgetOf = [](const char* row) {
+    Picture p{8, 4, {}};
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) p.pixels.push_back(row[x] == '#' ? 0xFF102030u : 0xFF000000u);
+    const std::int64_t before = kit::LoadBudgetInUse();
+    EXPECT_GT(Load(EncodeBmp(p)), 0) << row;
+    const std::int64_t taken = kit::LoadBudgetInUse() - before;
+    kit::ImagesShutdown();
+    return taken;
+  };
+  const std::int64_t none = budgetOf("........");
+  const std::int64_t step = budgetOf("#.......") - none;  // four runs, one a row
+  EXPECT_GT(step, 0);
+  EXPECT_EQ(budgetOf("#.#....."), none + 2 * step);
+  EXPECT_EQ(budgetOf(".#.#.#.."), none + 3 * step);
+  EXPECT_EQ(budgetOf("..####.."), none + step);
+  EXPECT_EQ(budgetOf("#######."), none + step);
+  EXPECT_EQ(budgetOf("....####"), none + step);
+  EXPECT_EQ(budgetOf("#.#.#.#."), none + 4 * step);
+}
+
 TEST_F(Images, DrawIsClippedAtEveryEdgeAndLeavesOutBlackWhenTransparent) {
   const Picture picture = Speckled(13, 11);
   const int handle = Load(test_images::EncodeBmp(picture));
