@@ -83,6 +83,13 @@ bool ReadUncompressed(const std::uint8_t* data, std::size_t size, const Layout& 
   for (std::int64_t r = 0; r < bmp.height; ++r) {
     const std::uint8_t* src = data + bmp.pixelOffset + std::size_t(r) * stride;
     std::uint32_t* dst = Row(pixels, bmp, r);
+    if (bmp.bits == 24) {  // the usual depth, in a loop of its own without the choice per pixel
+      for (std::int64_t x = 0; x < bmp.width; ++x) {
+        const std::uint8_t* p = src + x * 3;
+        dst[x] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+      }
+      continue;
+    }
     for (std::int64_t x = 0; x < bmp.width; ++x) {
       std::uint32_t colour = 0;
       switch (bmp.bits) {
@@ -96,11 +103,6 @@ bool ReadUncompressed(const std::uint8_t* data, std::size_t size, const Layout& 
         case 16: case 32: {
           const std::uint32_t p = bmp.bits == 16 ? Le16(src + x * 2) : Le32(src + x * 4);
           colour = 0xFF000000u | bmp.red.Get(p) << 16 | bmp.green.Get(p) << 8 | bmp.blue.Get(p);
-          break;
-        }
-        default: {  // 24: blue, green, red
-          const std::uint8_t* p = src + x * 3;
-          colour = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
           break;
         }
       }
