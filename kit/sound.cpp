@@ -139,19 +139,21 @@ void DecodeInBackground() {
     Job job;
     {
       std::unique_lock<std::mutex> lock(bg.mutex);
-      bg.changed.wait(lock, [&] { return bg.cancel || !bg.jobs.empty(); });
+      bg.changed.wait(lock, [&] { return bg.cancel || (!bg.paused && !bg.jobs.empty()); });
       if (bg.cancel) return;
       job = std::move(bg.jobs.front());
       bg.jobs.pop_front();
     }
+    // One piece at a time, taking turns, so that a short effect never waits behind a whole song.
+    const bool more = job.decoder->Step();
     bool cancelled = false;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(bg.mutex);
-        bg.changed.wait(lock, [&] { return bg.cancel || !bg.paused; });
-        cancelled = bg.cancel;
+    if (more) {
+      std::lock_guard<std::mutex> lock(bg.mutex);
+      cancelled = bg.cancel;
+      if (!cancelled) {
+        bg.jobs.push_back(std::move(job));
+        continue;
       }
-      if (cancelled || !job.decoder->Step()) break;
     }
     // A late fault ends the sound where it happened; it already plays, so the handle stays.
     if (!cancelled && job.decoder->error()) job.sound->lateError.store(job.decoder->error(), std::memory_order_release);
@@ -313,6 +315,11 @@ void PauseDecoding(bool paused) {
     bg.paused = paused;
   }
   bg.changed.notify_all();
+}
+
+bool DecodedToTheEnd(int handle) {
+  const Sound* sound = FromHandle(handle);
+  return sound && sound->pcm.complete.load(std::memory_order_acquire);
 }
 
 void WaitForDecoding() {

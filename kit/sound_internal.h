@@ -60,6 +60,9 @@ void PauseDecoding(bool paused);
 // Blocks until every sound has been decoded to its end (tests and benchmarks); not while paused.
 void WaitForDecoding();
 
+// True once the background has decoded the sound to its end (or it never needed the background).
+bool DecodedToTheEnd(int handle);
+
 // Mixes the next frames of every playing buffer into out (stereo int16), as the audio callback does.
 void Mix(std::int16_t* out, int frames);
 

@@ -356,6 +356,26 @@ TEST(SoundDecode, AWavAtTheOutputRateLoadsAPieceAndPlaysEverySample) {
   kit::SoundShutdown();
 }
 
+// The background decodes in turns, a piece of each sound at a time: an effect loaded after a long
+// song is whole long before the song is.
+TEST(SoundDecode, AShortSoundDoesNotWaitBehindALongOne) {
+  kit::SoundShutdown();
+  const Bytes song = fx::Wav(std::vector<std::int16_t>(2 * 60 * 44100, 1000), 2, 44100);
+  const Bytes effect = fx::Wav(std::vector<std::int16_t>(2 * 44100, 1000), 2, 44100);
+  kit::PauseDecoding(true);
+  const int longOne = kit::LoadSoundFromMemory(song.data(), song.size(), 1, "song.wav");
+  const int shortOne = kit::LoadSoundFromMemory(effect.data(), effect.size(), 1, "effect.wav");
+  ASSERT_GT(longOne, 0);
+  ASSERT_GT(shortOne, 0);
+  ASSERT_FALSE(kit::DecodedToTheEnd(shortOne)) << "the effect must need the background for this test";
+  kit::PauseDecoding(false);
+  while (!kit::DecodedToTheEnd(shortOne)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  EXPECT_FALSE(kit::DecodedToTheEnd(longOne));
+  kit::WaitForDecoding();
+  EXPECT_TRUE(kit::DecodedToTheEnd(longOne));
+  kit::SoundShutdown();
+}
+
 // Shutting down while music is still being decoded stops the decoding and frees everything.
 TEST(SoundDecode, ShutdownDuringBackgroundDecoding) {
   kit::SoundShutdown();
