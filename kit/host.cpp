@@ -10,6 +10,9 @@ void RealIdle() { SDL_Delay(1); }
 void Nothing() {}
 void NothingAfter(int) {}
 void NoSoundCall(const kit_testing::SoundCall&) {}
+bool AnyPad(int) { return true; }
+// A pad plugged into the machine must not change a replay.
+bool OnlyVirtualPads(int deviceIndex) { return SDL_JoystickIsVirtual(deviceIndex) == SDL_TRUE; }
 
 // Nothing sleeps: a wait moves the clock instead.
 void VirtualIdle() { kit::AdvanceVirtualClock(1); }
@@ -26,7 +29,7 @@ void TestSoundCall(const kit_testing::SoundCall& call) {
 
 constexpr kit::ScriptedInput kAtRest{};
 constexpr kit::Host kRealHost{RealMillis, RealIdle, kit::WaitForFrameDeadline, Nothing, NothingAfter, &kAtRest,
-                                NoSoundCall};
+                                NoSoundCall, AnyPad};
 kit::Host host = kRealHost;
 
 }  // namespace
@@ -45,6 +48,7 @@ void ChooseHost(bool headless, bool virtualClock) {
     host.backPresented = TestBackPresented;
     host.input = &Scripted();
     host.soundCalled = TestSoundCall;
+    host.padAllowed = OnlyVirtualPads;
   }
 }
 

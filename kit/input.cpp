@@ -116,7 +116,7 @@ PadState pad;
 const kit::ScriptedInput& HeldByTest() { return *kit::TheHost().input; }
 
 void OpenPad(int deviceIndex) {
-  if (pad.joystick) return;
+  if (pad.joystick || !kit::TheHost().padAllowed(deviceIndex)) return;
   if (SDL_IsGameController(deviceIndex)) {
     pad.controller = SDL_GameControllerOpen(deviceIndex);
     if (pad.controller) pad.joystick = SDL_GameControllerGetJoystick(pad.controller);

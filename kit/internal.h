@@ -83,6 +83,7 @@ struct Host {
   void (*backPresented)(int presents);  // after every present of the back buffer, shown or not
   const ScriptedInput* input;           // held beside the devices; the real host's is always at rest
   void (*soundCalled)(const kit_testing::SoundCall& call);  // a Play/StopSoundHandle on a valid handle
+  bool (*padAllowed)(int deviceIndex);  // a headless start takes only the pads its test attached
 };
 void ChooseHost(bool headless, bool virtualClock);  // at InitKit; (false, false) is the real host
 const Host& TheHost();
