@@ -97,18 +97,24 @@ TEST(SoundStreams, Mp3AfterJunkOrPaddingLoadsAsMpg123FindsIt) {
   EXPECT_NE(error, nullptr);
 }
 
+// The kit's decode of file has every sample of mpg123's own (within rounding), and at least
+// minFrames of them.
+void ExpectSameAsMpg123(const Bytes& file, std::size_t minFrames) {
+  const char* error = nullptr;
+  const Pcm pcm = Decode(file, &error);
+  ASSERT_EQ(error, nullptr) << error;
+  const Pcm reference = Mpg123Stereo(file);
+  ASSERT_GT(reference.size(), 2 * minFrames);
+  EXPECT_EQ(pcm.size(), reference.size());
+  EXPECT_LE(MaxDifference(pcm, reference), 2);
+}
+
 TEST(SoundStreams, Mp3ThatSwitchesChannelsPlaysEveryFrameRight) {
   // Mono, stereo, mono: each part a tone of its own, all at 44.1 kHz.
   const Bytes file = Join({fx::Mp3(fx::Tone(13230, 1, 44100, 440, 12000), 1, 44100, 64),
                            fx::Mp3(fx::Tone(13230, 2, 44100, 660, 12000), 2, 44100),
                            fx::Mp3(fx::Tone(13230, 1, 44100, 880, 12000), 1, 44100, 64)});
-  const char* error = nullptr;
-  const Pcm pcm = Decode(file, &error);
-  ASSERT_EQ(error, nullptr) << error;
-  const Pcm reference = Mpg123Stereo(file);
-  ASSERT_GT(reference.size(), 2u * 3 * 13230);
-  EXPECT_EQ(pcm.size(), reference.size());
-  EXPECT_LE(MaxDifference(pcm, reference), 2);
+  ExpectSameAsMpg123(file, 3 * 13230);
 }
 
 // The frames of an MPEG-1 layer III stream, its Info frame left out.
@@ -133,13 +139,7 @@ TEST(SoundStreams, Mp3ThatSwitchesChannelsEveryFramePlaysEveryFrameRight) {
     const Bytes& frame = (i % 3 == 0 ? stereo : mono)[i];
     file.insert(file.end(), frame.begin(), frame.end());
   }
-  const char* error = nullptr;
-  const Pcm pcm = Decode(file, &error);
-  ASSERT_EQ(error, nullptr) << error;
-  const Pcm reference = Mpg123Stereo(file);
-  ASSERT_GT(reference.size(), 2u * 10 * 1152);
-  EXPECT_EQ(pcm.size(), reference.size());
-  EXPECT_LE(MaxDifference(pcm, reference), 2);
+  ExpectSameAsMpg123(file, 10 * 1152);
 }
 
 TEST(SoundStreams, Mp3ThatSwitchesRateIsConvertedPieceByPiece) {
