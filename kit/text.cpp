@@ -1,6 +1,6 @@
 // text.cpp - the kit's font objects, the caches of rendered strings, and DrawTextAt with its settings.
-// The font is found by font_search.cpp, PrintToScreen's text drawn by onscreen_text.cpp, Shift-JIS
-// converted by sjis.cpp.
+// The font is found by text_font_search.cpp, PrintToScreen's text drawn by text_onscreen.cpp, Shift-JIS
+// converted by text_sjis.cpp.
 //
 // SDL2_ttf flushes a font's glyph cache whenever its size, outline or style changes, so every
 // (size, boldness) gets its own font objects, a plain one and one with a 1 px outline for the

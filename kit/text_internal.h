@@ -1,4 +1,4 @@
-// text_internal.h - the text module's own insides (text.cpp, font_search.cpp, onscreen_text.cpp),
+// text_internal.h - the text module's own insides (text.cpp, text_font_search.cpp, text_onscreen.cpp),
 // open to its tests and benchmarks; no other kit module includes it.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace kit {
 
 constexpr int kOnScreenSize = 16;  // PrintToScreen's text, plain
 
-// ---- text.cpp ----------------------------------------------------------------------------------
+// ---- text.cpp -----------------------------------------------------------------------------------
 // Before TextInit: use this font file instead of asking fontconfig ("" means no font at all);
 // nullptr goes back to fontconfig.
 void OverrideFontFile(const char* path);
@@ -25,13 +25,13 @@ TTF_Font* PlainFont(int size);
 // A font object of the font in use, for the caller to close; nullptr (logged) when it cannot be opened.
 TTF_Font* OpenFontObject(int size);
 
-// ---- font_search.cpp ---------------------------------------------------------------------------
+// ---- text_font_search.cpp -----------------------------------------------------------------------
 struct FontChoice {
   std::string file;            // "" when no installed font qualifies
   int index = 0;               // the face within the file
   TTF_Font* opened = nullptr;  // the file as opened to try it, at kOnScreenSize: the caller's to keep or close
 };
-// The first font of this configuration that the kit's rule accepts (see font_search.cpp). Needs
+// The first font of this configuration that the kit's rule accepts (see text_font_search.cpp). Needs
 // SDL_ttf started: each candidate must open.
 FontChoice ChooseFont(FcConfig* config);
 // Starts reading fontconfig's configuration for SystemFontChoice on a thread of its own, once a
@@ -44,7 +44,7 @@ void FinishSystemFontSearch();
 // search begun above); only the first call hands over the opened font.
 FontChoice SystemFontChoice();
 
-// ---- onscreen_text.cpp -------------------------------------------------------------------------
+// ---- text_onscreen.cpp --------------------------------------------------------------------------
 // Frees the cached picture of the on-screen text and the font objects of its own; before the fonts
 // close.
 void ReleaseOnScreenText();

@@ -1,4 +1,4 @@
-// decode_png.cpp - PNG through libpng's read interface, fed from bytes already in memory.
+// image_png.cpp - PNG through libpng's read interface, fed from bytes already in memory.
 //
 // libpng reports errors by longjmp, so nothing here owns memory through a destructor: every
 // allocation hangs off one malloc'd job record that the error path frees.

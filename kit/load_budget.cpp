@@ -1,4 +1,4 @@
-// decode_budget.cpp - one allowance for everything decoded at once: pictures and sounds together.
+// load_budget.cpp - one allowance for everything decoded at once: pictures and sounds together.
 //
 // Each file is capped on its own, but ten of the largest would still take gigabytes; this keeps a
 // whole start-up, hostile files included, within a fixed amount of memory.

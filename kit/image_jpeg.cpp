@@ -1,4 +1,4 @@
-// decode_jpeg.cpp - JPEG through libjpeg's decompression interface, from bytes in memory.
+// image_jpeg.cpp - JPEG through libjpeg's decompression interface, from bytes in memory.
 //
 // libjpeg reports errors by longjmp, so the decoder's state and buffers live in one malloc'd job
 // record with no destructors. Its warnings (premature end of data, corrupt segments) count as

@@ -1,4 +1,4 @@
-// decode.cpp - picks the decoder from a file's first bytes; the size checks and load budget they share.
+// image_decode.cpp - picks the decoder from a file's first bytes; the size checks and load budget they share.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

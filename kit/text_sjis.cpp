@@ -1,4 +1,4 @@
-// sjis.cpp - the game's texts are Shift-JIS bytes; the fonts want UTF-8. Code page 932 through iconv:
+// text_sjis.cpp - the game's texts are Shift-JIS bytes; the fonts want UTF-8. Code page 932 through iconv:
 // glibc's plain "SHIFT_JIS" turns 0x5C and 0x7E into yen and overline and refuses the NEC characters.
 #include <iconv.h>
 

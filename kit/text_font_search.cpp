@@ -1,4 +1,4 @@
-// font_search.cpp - which installed font the kit draws with, asked of fontconfig once per process.
+// text_font_search.cpp - which installed font the kit draws with, asked of fontconfig once per process.
 //
 // The rule is the kit's own, not any game's text: the first scalable font, in fontconfig's order of
 // preference for "sans-serif:lang=ja", that has every character of a fixed sample of everyday

@@ -1,4 +1,4 @@
-// decode_bmp.cpp - Windows and OS/2 bitmaps, read from their own headers.
+// image_bmp.cpp - Windows and OS/2 bitmaps, read from their own headers.
 //
 // SDL's loader knows only the common channel masks, so every variant is converted here: 1/2/4/8-bit
 // palettes, RLE4 and RLE8, 16-bit 5-5-5 and masked, 24-bit, 32-bit with masks of any order and
