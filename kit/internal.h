@@ -18,7 +18,7 @@
 
 namespace kit {
 
-// ---- testing.cpp -------------------------------------------------------------------------------
+// ---- testing.cpp --------------------------------------------------------------------------------
 struct TestState {
   bool configured = false;  // Configure was called: start headless
   bool closePending = false;  // RequestClose before InitKit: the next start is closed at once
@@ -37,21 +37,42 @@ struct ScriptedInput {
 };
 ScriptedInput& Scripted();  // testing.cpp; the headless host hands it to input.cpp
 
-// ---- system.cpp --------------------------------------------------------------------------------
+// ---- log.cpp ------------------------------------------------------------------------------------
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));  // One line to AppLog.txt.
+void OpenLog();          // at InitKit, after the lock: AppLog.txt afresh, or stderr when it cannot be the kit's own
+void CloseLog();
+bool LogGoesToStderr();  // AppLog.txt could not be opened at this start
+
+// ---- own_file.cpp -------------------------------------------------------------------------------
+// Opens (creating it 0600) a file where other users may also write: no symlink followed, no FIFO
+// waited on, only a regular file of this user's own with one name. -1, with why, otherwise.
+int OpenOwnFile(const char* path, int flags, std::string& why);
+
+// ---- lock.cpp -----------------------------------------------------------------------------------
+// The single-instance lock comes first: a refused second start must not touch the running one's
+// log. False only when another instance holds it; a lock that cannot be taken for any other reason
+// does not stop the game, which starts without one (problem says why).
+bool TakeInstanceLock(bool headless, std::string& problem);
+void ReleaseInstanceLock();
+
+// ---- system.cpp ---------------------------------------------------------------------------------
 bool IsHeadless();  // Started for tests or replays (dummy drivers, virtual clock).
 bool Started();                 // between a successful InitKit and EndKit
-bool WindowClosed();
-void CloseWindow();             // from now on the window counts as closed
 SDL_Window* Window();
 SDL_Renderer* Renderer();
 int RefreshRate();              // the display's (or the virtual) refresh rate in Hz
 bool UseSoftwareRenderer();     // replaces the renderer with SDL's software one; false when there is none
+
+// ---- events.cpp ---------------------------------------------------------------------------------
+void EventsStart(bool closedAtStart);  // at InitKit: focused, not minimised, closed as asked
+bool WindowClosed();
+void CloseWindow();             // from now on the window counts as closed
+void ReopenWindow();            // at EndKit: the next start begins open
 void PumpOncePerFrame();        // pumps events unless that was done since the last present
 void PumpForFrame();            // the same, then waits while the window is inactive
 void FramePresented();          // the next read pumps again
 
-// ---- clock.cpp ---------------------------------------------------------------------------------
+// ---- clock.cpp ----------------------------------------------------------------------------------
 void ClockStart(bool virtualClock, std::uint32_t startMs);  // at InitKit
 void ClockStop();
 bool UsesVirtualClock();
@@ -63,7 +84,7 @@ std::int64_t MonotonicNs();
 void StartTimerPacing();       // the next timer-paced present is due one period from now
 void WaitForFrameDeadline();   // until the next timer-paced present is due
 
-// ---- files.cpp ---------------------------------------------------------------------------------
+// ---- files.cpp ----------------------------------------------------------------------------------
 std::string ResolvePath(const char* path);  // "C_MEDIA\x.bmp" -> "C_MEDIA/x.bmp"; same letters and case.
 // Reads a whole file through the kit's file layer; false when missing or larger than maxBytes, with
 // the reason in why for the caller to log under its own tag, or logged here when why is null.
@@ -72,7 +93,7 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t
                    std::string* why = nullptr);
 void FilesShutdown();  // Closes every file the game left open.
 
-// ---- host.cpp ----------------------------------------------------------------------------------
+// ---- host.cpp -----------------------------------------------------------------------------------
 // What differs between a real start and a headless one (tests, replays); the real paths call
 // through it. Before InitKit and after EndKit the host is the real one.
 struct Host {
@@ -88,7 +109,7 @@ struct Host {
 void ChooseHost(bool headless, bool virtualClock);  // at InitKit; (false, false) is the real host
 const Host& TheHost();
 
-// ---- screen.cpp --------------------------------------------------------------------------------
+// ---- present.cpp --------------------------------------------------------------------------------
 // Surfaces and texture; false (logged) on failure. driverNeverWaits: the video driver's presents never
 // wait for a display (dummy, offscreen), so the kit's timer paces them.
 bool ScreenInit(bool driverNeverWaits);
@@ -97,10 +118,12 @@ int BackPresentCount();
 SDL_Surface* LastPresented();   // the back buffer with the on-screen text, as last shown (read back)
 SDL_Surface* DrawTarget();   // Where clears and draws go: the back buffer, or a scratch surface for the front screen.
 SDL_Surface* BackBuffer();   // The 640 x 480 ARGB8888 back buffer.
-int CurrentBlendMode();      // KIT_BLEND_NONE or KIT_BLEND_MULTIPLY.
-const std::string& OnScreenText();  // What PrintToScreen collected, as Shift-JIS bytes.
 
-// ---- decode_budget.cpp -------------------------------------------------------------------------
+// ---- draw.cpp -----------------------------------------------------------------------------------
+int CurrentBlendMode();      // KIT_BLEND_NONE or KIT_BLEND_MULTIPLY.
+void ResetBlendMode();       // back to KIT_BLEND_NONE, as at every start and end
+
+// ---- load_budget.cpp ----------------------------------------------------------------------------
 // Decoded pictures and sounds together never hold more than this (the process itself needs ~50 MB more).
 constexpr std::int64_t kLoadBudgetBytes = std::int64_t{192} << 20;
 bool TakeLoadBudget(std::int64_t bytes);    // False, and nothing taken, when bytes would pass the limit.
@@ -109,23 +132,25 @@ std::int64_t LoadBudgetInUse();
 // Why bytes more cannot be taken: the amount, the limit and what is in use, as one phrase.
 void DescribeLoadBudget(std::int64_t bytes, char* text, std::size_t size);
 
-// ---- image.cpp ---------------------------------------------------------------------------------
+// ---- image.cpp ----------------------------------------------------------------------------------
 void ImagesInit();
 void ImagesShutdown();  // Releases every image handle.
 int LiveImageCount();
 
-// ---- text.cpp, onscreen_text.cpp, sjis.cpp -----------------------------------------------------
+// ---- text.cpp, text_onscreen.cpp, text_sjis.cpp -------------------------------------------------
 void TextInit();        // Finds the font (fontconfig); logs when there is none.
 void TextShutdown();
+const std::string& OnScreenText();  // What PrintToScreen collected, as Shift-JIS bytes.
+void ClearOnScreenText();           // at every start and end
 void DrawOnScreenText(SDL_Surface* target, const std::string& sjisText);  // White, small, top left, wrapping.
 std::string SjisToUtf8(const std::string& sjis);  // Code page 932 to UTF-8; undecodable bytes become U+FFFD.
 
-// ---- sound.cpp ---------------------------------------------------------------------------------
+// ---- sound.cpp ----------------------------------------------------------------------------------
 void SoundInit();       // Opens the audio device if there is one; silence (and a log line) if not.
 void SoundShutdown();   // Releases every sound handle and closes the device.
 int LiveSoundCount();
 
-// ---- input.cpp ---------------------------------------------------------------------------------
+// ---- input.cpp ----------------------------------------------------------------------------------
 void InputInit();
 void InputShutdown();
 void InputHandleEvent(const SDL_Event& event);  // Joypad hot-plug and the like, fed by the message pump.

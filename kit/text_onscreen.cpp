@@ -1,6 +1,6 @@
-// onscreen_text.cpp - PrintToScreen's text as drawn at every present: white, the font at 16 px,
-// from the top left, wrapped at the screen's right edge. Its picture is made once per change of the
-// text and blended over each frame presented.
+// text_onscreen.cpp - PrintToScreen's text, kept from the start and drawn at every present: white,
+// the font at 16 px, from the top left, wrapped at the screen's right edge. Its picture is made once
+// per change of the text and blended over each frame presented.
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "kit.h"
 #include "text_internal.h"
 
 namespace kit {
@@ -25,6 +26,8 @@ struct OnScreenCache {
   // Gothic's "_" at 16 px has no row at all, so "C_MEDIA" read "C MEDIA".
   TTF_Font* light = nullptr;
 } onScreen;
+
+std::string onScreenText;  // what PrintToScreen collected since the start
 
 std::size_t Utf8Length(const std::string& s, std::size_t at) {
   const unsigned char c = static_cast<unsigned char>(s[at]);
@@ -172,4 +175,13 @@ void ReleaseOnScreenText() {
   onScreen = OnScreenCache{};
 }
 
+const std::string& OnScreenText() { return onScreenText; }
+void ClearOnScreenText() { onScreenText.clear(); }
+
 }  // namespace kit
+
+int PrintToScreen(const char* text) {
+  if (!text) return -1;
+  kit::onScreenText += text;
+  return 0;
+}

@@ -1,4 +1,4 @@
-// screen.cpp - the back buffer, clearing, presenting with frame pacing, boxes, blend mode, colours.
+// present.cpp - the back buffer and the front screen, presenting with frame pacing, the present log.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +20,6 @@ struct ScreenState {
   bool direct = false;             // the frame goes straight into the software renderer's window surface
   bool unshown = false;            // the last back-buffer present found the window closed
   bool targetBack = false;
-  int blendMode = KIT_BLEND_NONE;
   int presents = 0;                // of the back buffer, since InitKit
   bool timerPacing = false;        // the display's presents do not wait: the kit's timer paces them
 
@@ -29,7 +28,6 @@ struct ScreenState {
 };
 
 ScreenState scr;
-std::string onScreenText;
 
 SDL_Surface* NewSurface() {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -49,8 +47,9 @@ void CopyFrame(SDL_Surface* to) {
       std::memcpy(dst + static_cast<std::size_t>(y) * to->pitch, src + static_cast<std::size_t>(y) * scr.back->pitch,
                   KIT_SCREEN_WIDTH * 4);
   }
-  if (!onScreenText.empty()) kit::DrawOnScreenText(to, onScreenText);
+  if (!kit::OnScreenText().empty()) kit::DrawOnScreenText(to, kit::OnScreenText());
 }
+
 
 SDL_Surface* LockTexture() {
   SDL_Surface* locked = nullptr;
@@ -170,28 +169,6 @@ void WritePresentLog() {
   std::fclose(out);
 }
 
-void FillBox(SDL_Surface* s, int left, int top, int right, int bottom, std::uint32_t color, int mode) {
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, s->w);
-  bottom = std::min(bottom, s->h);
-  if (left >= right || top >= bottom) return;
-  if (mode != KIT_BLEND_MULTIPLY) {
-    SDL_Rect r{left, top, right - left, bottom - top};
-    SDL_FillRect(s, &r, color | 0xFF000000u);
-    return;
-  }
-  const std::uint32_t cr = (color >> 16) & 255, cg = (color >> 8) & 255, cb = color & 255;
-  for (int y = top; y < bottom; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
-    for (int x = left; x < right; ++x) {
-      const std::uint32_t p = row[x];
-      const std::uint32_t r = ((p >> 16) & 255) * cr / 255, g = ((p >> 8) & 255) * cg / 255, b = (p & 255) * cb / 255;
-      row[x] = (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
-    }
-  }
-}
-
 }  // namespace
 
 namespace kit {
@@ -202,16 +179,14 @@ SDL_Surface* DrawTarget() {
   return scr.front;
 }
 SDL_Surface* BackBuffer() { return scr.back; }
-int CurrentBlendMode() { return scr.blendMode; }
-const std::string& OnScreenText() { return onScreenText; }
-
 
 bool ScreenInit(bool driverNeverWaits) {
   scr = ScreenState{};
+  ResetBlendMode();
   scr.timerPacing = driverNeverWaits;
   // Under the virtual clock nothing waits, so there is nothing to find out about the display.
   const bool probe = !scr.timerPacing && !UsesVirtualClock();
-  onScreenText.clear();
+  ClearOnScreenText();
   if (const char* log = std::getenv("SHOOTER_PRESENT_LOG"); log && *log) {
     scr.presentLog = log;
     scr.presentTimes.reserve(1 << 16);
@@ -260,7 +235,8 @@ void ScreenShutdown() {
   SDL_FreeSurface(scr.front);
   SDL_FreeSurface(scr.shown);
   scr = ScreenState{};
-  onScreenText.clear();
+  ResetBlendMode();
+  ClearOnScreenText();
 }
 
 int BackPresentCount() { return scr.presents; }
@@ -268,7 +244,7 @@ SDL_Surface* LastPresented() {
   if (!scr.shown) scr.shown = NewSurface();
   if (scr.shown && scr.unshown) {  // what would have been shown
     std::memcpy(scr.shown->pixels, scr.back->pixels, static_cast<std::size_t>(scr.back->pitch) * scr.back->h);
-    if (!onScreenText.empty()) kit::DrawOnScreenText(scr.shown, onScreenText);
+    if (!OnScreenText().empty()) kit::DrawOnScreenText(scr.shown, OnScreenText());
     return scr.shown;
   }
   if (!scr.shown || SDL_RenderReadPixels(Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, scr.shown->pixels,
@@ -289,18 +265,6 @@ int SetTargetScreen(int screen) {
   return 0;
 }
 
-int ClearTargetScreen() {
-  SDL_Surface* target = kit::DrawTarget();
-  if (!target) return -1;
-  // Plain stores: SDL_FillRect's streaming stores would push the buffer out of the cache just
-  // before the frame is drawn into it.
-  for (int y = 0; y < target->h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) + y * target->pitch);
-    std::fill(row, row + target->w, 0xFF000000u);
-  }
-  return 0;
-}
-
 int PresentScreen() {
   if (!kit::Started()) return -1;
   kit::PumpForFrame();  // keeps the window answering; waits here while it is inactive
@@ -314,35 +278,4 @@ int PresentScreen() {
   kit::FramePresented();
   if (scr.targetBack) kit::TheHost().backPresented(++scr.presents);
   return 0;
-}
-
-int SetBlendMode(int mode, int) {
-  if (mode != KIT_BLEND_NONE && mode != KIT_BLEND_MULTIPLY) return -1;
-  scr.blendMode = mode;
-  return 0;
-}
-
-int DrawRectangle(int left, int top, int right, int bottom, unsigned int color, int fill) {
-  SDL_Surface* target = kit::DrawTarget();
-  if (!target) return -1;
-  if (fill) {
-    FillBox(target, left, top, right, bottom, color, scr.blendMode);
-  } else {  // a frame one pixel wide along the inside of the box
-    if (left >= right || top >= bottom) return 0;
-    FillBox(target, left, top, right, top + 1, color, scr.blendMode);
-    if (bottom - 1 > top) FillBox(target, left, bottom - 1, right, bottom, color, scr.blendMode);
-    FillBox(target, left, top + 1, left + 1, bottom - 1, color, scr.blendMode);
-    if (right - 1 > left) FillBox(target, right - 1, top + 1, right, bottom - 1, color, scr.blendMode);
-  }
-  return 0;
-}
-
-int PrintToScreen(const char* text) {
-  if (!text) return -1;
-  onScreenText += text;
-  return 0;
-}
-
-unsigned int MakeColorCode(int r, int g, int b) {
-  return 0xFF000000u | (unsigned(r & 255) << 16) | (unsigned(g & 255) << 8) | unsigned(b & 255);
 }
