@@ -13,7 +13,7 @@
 #include "game/bullets.h"
 #include "game/enemies.h"
 #include "game/entity.h"
-#include "game/main.h"
+#include "game/media.h"
 #include "game/player.h"
 #include "game/records.h"
 #include "game/scenes.h"

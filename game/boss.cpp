@@ -7,8 +7,9 @@
 #include "bullets.h"
 #include "entity.h"
 #include "kit/kit.h"
-#include "main.h"
+#include "loading.h"
 #include "records.h"
+#include "scenes.h"
 #include "speed.h"
 
 // One lap lasts 489 frames (each step one frame longer than its count) and ends 2 pixels lower
@@ -37,16 +38,18 @@ static constexpr int PARTS_PER_ARM = 6;
 static constexpr int PART_SLOTS_END = FIRST_PART_SLOT + 4 * PARTS_PER_ARM;  // slots 1..24
 static constexpr int LAST_VISITED_SLOT = 48;  // the part pass stops short of slot 49
 static constexpr int BOSS_LIFE = 20;          // touches it takes
+static constexpr float BODY_HALF = BOSS_BODY_SIZE / 2;  // from the boss centre to the body's corner
+static constexpr float PART_HALF = BOSS_PART_SIZE / 2;
 // GetRandomUpTo(99) has 100 outcomes, one of which fires: each arm's tip fires with a chance of 1 in
 // 100 per frame, about every 1.7 seconds at 60 Hz.
 static constexpr int FIRE_DRAW_LIMIT = 99;
 
 void LoadBossImages() {
-  const int sheet = ReportIfRefused(LoadImageHandle("C_MEDIA\\PEN.bmp"), "C_MEDIA\\PEN.bmp");
-  bossBodyImage[0] = DeriveImageHandle(0, 0, 96, 96, sheet);
-  bossPartImage[0] = DeriveImageHandle(96, 0, 24, 24, sheet);
-  ReportIfRefused(LoadSplitImageHandles("C_MEDIA\\tekitama.bmp", 2, 2, 1, 12, 12, bulletFrames),
-                  "C_MEDIA\\tekitama.bmp");
+  const int sheet = LoadReportedImage("C_MEDIA\\PEN.bmp");  // the body, and the part beside it at the top
+  bossBodyImage[0] = DeriveImageHandle(0, 0, BOSS_BODY_SIZE, BOSS_BODY_SIZE, sheet);
+  bossPartImage[0] = DeriveImageHandle(BOSS_BODY_SIZE, 0, BOSS_PART_SIZE, BOSS_PART_SIZE, sheet);
+  LoadReportedSplitImage("C_MEDIA\\tekitama.bmp", BULLET_FRAMES, BULLET_FRAMES, 1, BULLET_SIZE, BULLET_SIZE,
+                         bulletFrames);
 }
 
 void SetUpBoss() {
@@ -95,8 +98,8 @@ void SetUpBoss() {
 
 void UpdateBoss(int move) {
   Entity& body = enemies[BODY_SLOT];
-  body.x = bossCentreX - 48.0f;
-  body.y = bossCentreY - 48.0f;
+  body.x = bossCentreX - BODY_HALF;
+  body.y = bossCentreY - BODY_HALF;
   if (body.life > 0) DrawImageAt(TruncateToInt(body.x), TruncateToInt(body.y), body.frames[0], 1);
 
   // One degree per frame, from the frame counter alone.
@@ -108,9 +111,9 @@ void UpdateBoss(int move) {
     if (part.life <= 0) continue;
     const double ox = part.aux2;
     const double oy = part.aux3;
-    // The rotated offset is the part's centre; 12 is half its sprite.
-    part.x = static_cast<float>(c * ox - s * oy + static_cast<double>(bossCentreX - 12.0f));
-    part.y = static_cast<float>(s * ox + c * oy + static_cast<double>(bossCentreY - 12.0f));
+    // The rotated offset is the part's centre.
+    part.x = static_cast<float>(c * ox - s * oy + static_cast<double>(bossCentreX - PART_HALF));
+    part.y = static_cast<float>(s * ox + c * oy + static_cast<double>(bossCentreY - PART_HALF));
     DrawImageAt(TruncateToInt(part.x), TruncateToInt(part.y), part.frames[0], 1);
     if (part.aux1 == 1 && GetRandomUpTo(FIRE_DRAW_LIMIT) == 1) FireEnemyBullet(part.x, part.y);
   }

@@ -10,10 +10,11 @@
 
 // Bullets fly at the speed of code 4 whatever the mode.
 static constexpr int BULLET_SPEED_CODE = 4;
+static constexpr float SCREEN_RIGHT = KIT_SCREEN_WIDTH;
+static constexpr float SCREEN_BOTTOM = KIT_SCREEN_HEIGHT;
 
 void FireEnemyBullet(float x, float y) {
-  int slot = 0;
-  while (slot < BULLET_SLOTS && bullets[slot].life != 0) slot++;
+  const int slot = FindFreeSlot(bullets, BULLET_SLOTS);
   if (slot == BULLET_SLOTS) return;  // all in flight: the shot is lost
 
   const float startX = x + 10.0f;
@@ -51,7 +52,7 @@ void UpdateEnemyBullets() {
     b.y = b.y + stepY;
     DrawImageAt(TruncateToInt(b.x), TruncateToInt(b.y), b.frames[0], 1);
     // The screen's own bounds, not the sprite's: leaving right or down a bullet lingers off screen
-    // until its corner passes 640 or 480. Written so that a NaN would fail too.
-    if (!(b.x >= 0.0f) || b.x > 640.0f || !(b.y >= 0.0f) || b.y > 480.0f) b.life = 0;
+    // until its corner passes the right or bottom edge. Written so that a NaN would fail too.
+    if (!(b.x >= 0.0f) || b.x > SCREEN_RIGHT || !(b.y >= 0.0f) || b.y > SCREEN_BOTTOM) b.life = 0;
   }
 }

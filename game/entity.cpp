@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "kit/kit.h"
-#include "main.h"
+#include "media.h"
+#include "scenes.h"
 
 Entity playerRecords[1 + SHOT_SLOTS];
 Entity enemies[ENEMY_SLOTS];

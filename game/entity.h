@@ -48,6 +48,13 @@ inline int TruncateToInt(double value) {
   return static_cast<int>(value);
 }
 
+// The first slot of the table whose life is 0, or slots when every one is in use.
+inline int FindFreeSlot(const Entity* table, int slots) {
+  int slot = 0;
+  while (slot < slots && table[slot].life != 0) slot++;
+  return slot;
+}
+
 struct HitBox {
   int left, top, right, bottom;  // right and bottom exclusive
 };

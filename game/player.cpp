@@ -5,8 +5,9 @@
 
 #include "entity.h"
 #include "kit/kit.h"
-#include "main.h"
+#include "loading.h"
 #include "records.h"
+#include "scenes.h"
 #include "speed.h"
 
 int shotCooldown = 0;
@@ -16,27 +17,28 @@ constexpr int SHIP_SPEED_CODE = 4;
 constexpr int SHOT_SPEED_CODE = 10;
 constexpr int SHOT_COOLDOWN_FRAMES = 20;
 constexpr int SHIP_FRAME_TICKS = 6;  // each ship frame shows for 6 frames of the counter
-// The limits are the screen less 32, not less the sprite's 64: the ship may hang half off the right
-// and bottom edges while its hit-box pixel stays on the screen.
-constexpr float SHIP_MAX_X = 608.0f;
-constexpr float SHIP_MAX_Y = 448.0f;
+// The limits are the screen less half the sprite, not less all of it: the ship may hang half off the
+// right and bottom edges while its hit-box pixel stays on the screen.
+constexpr float SHIP_MAX_X = KIT_SCREEN_WIDTH - SHIP_SIZE / 2;
+constexpr float SHIP_MAX_Y = KIT_SCREEN_HEIGHT - SHIP_SIZE / 2;
+constexpr float SHOTS_LEAVE_X = KIT_SCREEN_WIDTH;
 constexpr int INPUT_DEVICES = KIT_INPUT_KEYBOARD | KIT_INPUT_PAD1;
 constexpr int FIRE_BIT = KIT_PAD_BUTTON10;  // Space, or the joypad's tenth button
 }  // namespace
 
 void LoadPlayerImages() {
-  ReportIfRefused(LoadSplitImageHandles("C_MEDIA\\C_JIKI_R.bmp", 3, 3, 1, 64, 64, shipFrames), "C_MEDIA\\C_JIKI_R.bmp");
-  shotImage[0] = ReportIfRefused(LoadImageHandle("C_MEDIA\\DARK_MIS.bmp"), "C_MEDIA\\DARK_MIS.bmp");
-  ReportIfRefused(LoadSplitImageHandles("C_MEDIA\\bakuen.bmp", 4, 4, 1, 32, 32, explosionFrames),
-                  "C_MEDIA\\bakuen.bmp");
-  ReportIfRefused(LoadSplitImageHandles("C_MEDIA\\bakuenj.bmp", 4, 4, 1, 48, 48, bigExplosionFrames),
-                  "C_MEDIA\\bakuenj.bmp");
+  LoadReportedSplitImage("C_MEDIA\\C_JIKI_R.bmp", SHIP_FRAMES, SHIP_FRAMES, 1, SHIP_SIZE, SHIP_SIZE, shipFrames);
+  shotImage[0] = LoadReportedImage("C_MEDIA\\DARK_MIS.bmp");
+  LoadReportedSplitImage("C_MEDIA\\bakuen.bmp", EXPLOSION_FRAMES, EXPLOSION_FRAMES, 1, EXPLOSION_SIZE, EXPLOSION_SIZE,
+                         explosionFrames);
+  LoadReportedSplitImage("C_MEDIA\\bakuenj.bmp", BIG_EXPLOSION_FRAMES, BIG_EXPLOSION_FRAMES, 1, BIG_EXPLOSION_SIZE,
+                         BIG_EXPLOSION_SIZE, bigExplosionFrames);
 }
 
 void InitPlayer() {
   // The ship's life is never used: it is always in play.
-  ship.x = 0.0f;
-  ship.y = 200.0f;
+  ship.x = SHIP_START_X;
+  ship.y = SHIP_START_Y;
   ApplyShape(ship, SHAPE_SHIP);
   for (int i = 0; i < SHOT_SLOTS; ++i) {
     ApplyShape(shots[i], SHAPE_SHOT);
@@ -76,13 +78,11 @@ void UpdatePlayerShots() {
   if ((input & FIRE_BIT) && shotCooldown == 0) {
     // The free shot is looked for before this frame's moves, so a shot leaving the screen in this
     // call does not make room for it. The cooldown restarts even when every shot is in flight.
-    for (int i = 0; i < SHOT_SLOTS; ++i) {
-      if (shots[i].life == 0) {
-        shots[i].life = 1;
-        shots[i].x = ship.x + 48.0f;  // centred on the ship's nose: 32 pixels high on a 64 ship
-        shots[i].y = ship.y + 16.0f;
-        break;
-      }
+    const int slot = FindFreeSlot(shots, SHOT_SLOTS);
+    if (slot < SHOT_SLOTS) {
+      shots[slot].life = 1;
+      shots[slot].x = ship.x + 48.0f;  // on the ship's nose, centred on its height
+      shots[slot].y = ship.y + static_cast<float>((SHIP_SIZE - SHOT_HEIGHT) / 2);
     }
     shotCooldown = SHOT_COOLDOWN_FRAMES;
   }
@@ -93,6 +93,6 @@ void UpdatePlayerShots() {
     if (shot.life <= 0) continue;
     shot.x = shot.x + speedTable[SHOT_SPEED_CODE - 1];
     if (shot.frames != nullptr) DrawImageAt(TruncateToInt(shot.x), TruncateToInt(shot.y), shot.frames[0], 1);
-    if (shot.x > 640.0f) shot.life = 0;  // drawn once past the edge, then freed
+    if (shot.x > SHOTS_LEAVE_X) shot.life = 0;  // drawn once past the edge, then freed
   }
 }

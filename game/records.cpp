@@ -1,27 +1,35 @@
 // records.cpp - the image handle tables and the one table of record shapes.
 #include "records.h"
 
-int shipFrames[3] = {-1, -1, -1};
+int shipFrames[SHIP_FRAMES] = {-1, -1, -1};
 int shotImage[1] = {-1};
-int explosionFrames[4] = {-1, -1, -1, -1};
-int bigExplosionFrames[4] = {-1, -1, -1, -1};
-int enemyFrames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+int explosionFrames[EXPLOSION_FRAMES] = {-1, -1, -1, -1};
+int bigExplosionFrames[BIG_EXPLOSION_FRAMES] = {-1, -1, -1, -1};
+int enemyFrames[ENEMY_FRAMES] = {-1, -1, -1, -1, -1, -1, -1, -1};
 int bossBodyImage[1] = {-1};
 int bossPartImage[1] = {-1};
-int bulletFrames[2] = {-1, -1};
+int bulletFrames[BULLET_FRAMES] = {-1, -1};
 
 // One row per ShapeId, in its order. The hit box is centred in the sprite. The hit flash has no
 // shape: it takes the struck record's size.
 const EntityShape entityShapes[SHAPE_COUNT] = {
-    // frames           count width height hitW hitH kind
-    {shipFrames,          3,   64,   64,    1,   1, HIT_NEVER},      // ship: hit box one pixel, 31 in from the corner
-    {shotImage,           1,   64,   32,   48,  12, HIT_NEVER},      // shot: not used up by what it hits
-    {enemyFrames,         2,   64,   64,   64,  64, HIT_REMOVE},     // enemy: the spawner picks its kind's pair
-    {bossBodyImage,       1,   96,   96,   48,  48, HIT_LOSE_LIFE},  // boss body
-    {bossPartImage,       1,   24,   24,   18,  18, HIT_NEVER},      // boss part
-    {bulletFrames,        1,   12,   12,    8,   8, HIT_REMOVE},     // enemy bullet: never tested, box unused
-    {explosionFrames,     4,   32,   32,    0,   0, HIT_NONE},       // explosion: an effect, in no test
-    {bigExplosionFrames,  4,   48,   48,    0,   0, HIT_NONE},       // the game-over scene's large explosion
+    // frames            count                 width               height              hitW hitH kind
+    // ship: hit box one pixel, 31 in from the corner
+    {shipFrames,         SHIP_FRAMES,          SHIP_SIZE,          SHIP_SIZE,          1,   1,   HIT_NEVER},
+    // shot: not used up by what it hits
+    {shotImage,          1,                    SHOT_WIDTH,         SHOT_HEIGHT,        48,  12,  HIT_NEVER},
+    // enemy: the spawner picks its kind's pair
+    {enemyFrames,        2,                    ENEMY_SIZE,         ENEMY_SIZE,         64,  64,  HIT_REMOVE},
+    // boss body
+    {bossBodyImage,      1,                    BOSS_BODY_SIZE,     BOSS_BODY_SIZE,     48,  48,  HIT_LOSE_LIFE},
+    // boss part
+    {bossPartImage,      1,                    BOSS_PART_SIZE,     BOSS_PART_SIZE,     18,  18,  HIT_NEVER},
+    // enemy bullet: never tested, box unused
+    {bulletFrames,       1,                    BULLET_SIZE,        BULLET_SIZE,        8,   8,   HIT_REMOVE},
+    // explosion: an effect, in no test
+    {explosionFrames,    EXPLOSION_FRAMES,     EXPLOSION_SIZE,     EXPLOSION_SIZE,     0,   0,   HIT_NONE},
+    // the game-over scene's large explosion
+    {bigExplosionFrames, BIG_EXPLOSION_FRAMES, BIG_EXPLOSION_SIZE, BIG_EXPLOSION_SIZE, 0,   0,   HIT_NONE},
 };
 
 void ApplyShape(Entity& e, ShapeId shape) {

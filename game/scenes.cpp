@@ -8,10 +8,12 @@
 #include "enemies.h"
 #include "entity.h"
 #include "kit/kit.h"
-#include "main.h"
+#include "media.h"
 #include "player.h"
 #include "stagemap.h"
 
+int currentScene = SCENE_TITLE;
+std::uint32_t frameCounter = 0;
 std::uint32_t sceneSwitchTime = 0;
 
 namespace {
@@ -22,7 +24,7 @@ constexpr char CLEAR_TEXT[] = "\x82\xe2\x82\xc1\x82\xbd\x82\xcb";      // "„ÇÑ„Å
 constexpr int TITLE_PROMPT_BYTES = sizeof TITLE_PROMPT - 1;  // 22
 constexpr int MESSAGE_BYTES = 8;
 
-constexpr int SCREEN_CENTRE_X = 320;
+constexpr int SCREEN_CENTRE_X = KIT_SCREEN_WIDTH / 2;
 constexpr std::uint32_t RETURN_AFTER_MS = 5000;
 constexpr int BIG_EXPLOSION_FRAMES_AT_A_SPOT = 16;
 constexpr int BIG_EXPLOSION_SPREAD = 64;  // offsets of -32..+32 around the ship's corner
@@ -31,9 +33,10 @@ constexpr std::uint32_t CLEAR_REMOVAL_TICKS = 8;  // one boss part goes every 8 
 // The boss fight is told by the marker in scrollX: the map loader takes no map wide enough for the
 // scroll to meet it (MAP_PLAYABLE_COLUMNS).
 bool InBossFight() { return scrollX == BOSS_MARKER; }
-bool Scrolling() { return scrollX < mapColumns * 32; }
+int MapEnd() { return mapColumns * CELL; }  // scrollX once the whole map has passed the left edge
+bool Scrolling() { return scrollX < MapEnd(); }
 
-// Centred on x = 320 by half the measured width, truncated toward zero.
+// Centred on the screen by half the measured width, truncated toward zero.
 void DrawCentredText(const char* text, int byteCount, int y, unsigned int colour) {
   const int width = MeasureTextWidth(text, byteCount, 0);
   DrawTextAt(SCREEN_CENTRE_X - width / 2, y, text, colour, 0);
@@ -69,6 +72,16 @@ void DriveBigExplosion() {
 }
 }  // namespace
 
+void RunScene() {
+  switch (currentScene) {
+    case SCENE_TITLE: RunTitleScene(); break;
+    case SCENE_PLAY: RunPlayScene(); break;
+    case SCENE_GAME_OVER: RunGameOverScene(); break;
+    case SCENE_CLEAR: RunClearScene(); break;
+    default: break;
+  }
+}
+
 void RunTitleScene() {
   DrawImageAt(0, 60, titleImage, 0);
   const unsigned int magenta = MakeColorCode(255, 0, 255);
@@ -94,7 +107,7 @@ void RunPlayScene() {
     UpdateEnemies();
   }
   // The boss is built in the frame in which the scroll reaches the end of the map.
-  if (scrollX == mapColumns * 32) {
+  if (scrollX == MapEnd()) {
     SetUpBoss();
     scrollX = BOSS_MARKER;
   }

@@ -2,7 +2,6 @@
 // the enemies of the column at the right edge, and the ship against solid tiles.
 #include "stagemap.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,26 +9,22 @@
 #include "enemies.h"
 #include "entity.h"
 #include "kit/kit.h"
-#include "main.h"
+#include "loading.h"
 #include "records.h"
 #include "speed.h"
 
 char stageMap[MAP_ROWS][1024];
 int mapColumns = 0;
 int scrollX = 0;
-int scrollStep = 2;
-int tileImages[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+int scrollStep = FULL_SCROLL_STEP;
+int tileImages[MAP_TILES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-static constexpr int CELL = 32;
-static constexpr int VISIBLE_COLUMNS = 21;  // 20 whole columns, or parts of 21
-static constexpr int SCROLL_START = -640;   // column 0 just beyond the right edge
-// 1 / CELL. A power of two is exact in binary, so multiplying by it loses nothing against dividing and
+static constexpr int VISIBLE_COLUMNS = SCREEN_COLUMNS + 1;  // 20 whole columns, or parts of 21
+static constexpr int SCROLL_START = -KIT_SCREEN_WIDTH;      // column 0 just beyond the right edge
+// A power of two is exact in binary, so multiplying by its inverse loses nothing against dividing and
 // the truncated product is the cell's index.
-static constexpr double PER_CELL = 0.03125;
-
-// "map.dat読み込みエラー" in Shift-JIS.
-static const char MAP_LOAD_ERROR[] = "map.dat\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x83\x47\x83\x89\x81\x5b";
+static constexpr double PER_CELL = 1.0 / CELL;
 
 static bool IsSolid(char cell) { return cell >= 'A' && cell <= 'Z'; }
 
@@ -37,21 +32,14 @@ static bool IsSolid(char cell) { return cell >= 'A' && cell <= 'Z'; }
 // and are left as empty cells.
 static bool IsEnemyMarker(char cell) { return cell >= '1' && cell <= '4'; }
 
-// Whether atol finds digits at the start of the line (after blanks and a sign).
-static bool StartsWithNumber(const char* line) {
-  while (std::isspace(static_cast<unsigned char>(*line))) line++;
-  if (*line == '+' || *line == '-') line++;
-  return std::isdigit(static_cast<unsigned char>(*line)) != 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Loading
 // ---------------------------------------------------------------------------------------------
 int LoadStageMap(const char* mapFile, const char* tileSheet) {
-  LoadSplitImageHandles(tileSheet, 32, 8, 4, 32, 32, tileImages);
+  LoadSplitImageHandles(tileSheet, MAP_TILES, 8, 4, CELL, CELL, tileImages);
 
   const int file = OpenReadFile(mapFile);
-  if (file == 0) return RefuseDataFile(MAP_LOAD_ERROR, "%s cannot be opened (%s)", mapFile, GetLastErrorText());
+  if (file == 0) return RefuseDataFile("map.dat", "%s cannot be opened (%s)", mapFile, GetLastErrorText());
   char countLine[10];
   if (ReadFileLine(countLine, sizeof countLine, file) == -1) {
     CloseReadFile(file);
@@ -99,7 +87,7 @@ void InitScroll() {
 }
 
 void DrawStageMap() {
-  // Truncating division: rem has the sign of scrollX, so 32 * j - rem is 32 * c - scrollX.
+  // Truncating division: rem has the sign of scrollX, so CELL * j - rem is CELL * c - scrollX.
   const int first = scrollX / CELL;
   const int rem = scrollX % CELL;
   for (int r = 0; r < MAP_ROWS; r++) {
@@ -116,19 +104,18 @@ void DrawStageMap() {
 
 void SpawnEnemies() {
   if (scrollX % CELL != 0) return;
-  const int c = scrollX / CELL + 20;  // the column whose left edge is at screen x 640
+  const int c = scrollX / CELL + SCREEN_COLUMNS;  // the column whose left edge is at the right edge
   if (c < 0 || c >= mapColumns) return;
   for (int r = 0; r < MAP_ROWS; r++) {
     const char cell = stageMap[r][c];
     if (!IsEnemyMarker(cell)) continue;
-    int slot = 0;
-    while (slot < ENEMY_SLOTS && enemies[slot].life != 0) slot++;
+    const int slot = FindFreeSlot(enemies, ENEMY_SLOTS);
     if (slot == ENEMY_SLOTS) continue;  // no room: this marker is dropped for good
     const int kind = cell - '1';
     Entity& e = enemies[slot];
     e.frames = &enemyFrames[2 * kind];
     e.life = 1;
-    e.x = 640.0f;
+    e.x = ENEMY_ENTRY_X;
     e.y = static_cast<float>(CELL * r);
     e.aux1 = kind;  // pattern
     e.aux2 = 0;     // step index

@@ -5,7 +5,8 @@
 
 #include "game/enemies.h"
 #include "game/entity.h"
-#include "game/main.h"
+#include "game/loading.h"
+#include "game/media.h"
 #include "game/player.h"
 #include "game/records.h"
 #include "game/scenes.h"

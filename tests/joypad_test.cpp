@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game/main.h"
 #include "game/player.h"
+#include "game/scenes.h"
 #include "game/stagemap.h"
 #include "kit/kit.h"
 #include "kit/testing.h"

@@ -7,7 +7,6 @@
 #include <set>
 #include <vector>
 
-#include "game/main.h"
 #include "game/scenes.h"
 #include "kit/internal.h"
 #include "kit/kit.h"

@@ -9,7 +9,7 @@
 #include "game/boss.h"
 #include "game/enemies.h"
 #include "game/entity.h"
-#include "game/main.h"
+#include "game/media.h"
 #include "game/player.h"
 #include "game/scenes.h"
 #include "game/speed.h"

@@ -1,6 +1,6 @@
 // smoke_test.cpp - the build links the game and the kit together.
 #include <gtest/gtest.h>
 
-#include "game/main.h"
+#include "game/scenes.h"
 
 TEST(Smoke, GameStartsOnTheTitle) { EXPECT_EQ(currentScene, SCENE_TITLE); }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "game/entity.h"
-#include "game/main.h"
+#include "game/loading.h"
+#include "game/media.h"
 #include "game/records.h"
+#include "game/scenes.h"
 #include "game/speed.h"
 #include "tests/support/game_state.h"
 #include "tests/support/scratch.h"

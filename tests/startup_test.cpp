@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/main.h"
+#include "game/scenes.h"
 #include "game/stagemap.h"
 #include "kit/internal.h"
 #include "kit/kit.h"

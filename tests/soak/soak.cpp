@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/main.h"
+#include "game/scenes.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
 

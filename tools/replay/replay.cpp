@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "game/entity.h"
-#include "game/main.h"
+#include "game/scenes.h"
 #include "game/stagemap.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
