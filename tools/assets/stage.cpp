@@ -9,10 +9,15 @@
 #include <cstdlib>
 
 #include "assets.h"
+#include "game/enemies.h"
+#include "game/player.h"
+#include "game/records.h"
+#include "game/speed.h"
+#include "game/stagemap.h"
 
 namespace {
 
-constexpr int kRows = 15;
+constexpr int kRows = MAP_ROWS;
 constexpr int kColumns = 288;
 
 enum Material { ROCK, METAL };
@@ -276,7 +281,7 @@ char OtherFill(char t) {
 // ---- enemies that keep to open space -------------------------------------------------------------
 
 // One movement step: frame count F (the step lasts F + 1 frames), x and y speed codes; an x code of
-// 100 x n or more heads for the ship at speed code n.
+// HOMING_CODE or more heads for the ship at speed code x / 100.
 struct Step {
   int frames, x, y;
 };
@@ -303,47 +308,37 @@ const std::vector<std::vector<Step>>& Patterns() {
   return patterns;
 }
 
-// The speed of a code as the game measures it on a 60 Hz display: 30 presents in 500 ms.
-float Speed(int code) {
-  const float average = 500.0f / 30.0f;
-  float v = float(double(std::abs(code)) / average * 16.67);
-  return code < 0 ? -v : v;
-}
+// The speeds as the game measures them on a 60 Hz display: 30 presents in 500 ms.
+struct Speeds {
+  float table[SPEED_CODES];
+  Speeds() {
+    for (int n = 1; n <= SPEED_CODES; ++n) table[n - 1] = CalibratedSpeed(n, 500.0f);
+  }
+};
 
-// Whether an enemy of `kind` sent in from (row, column) keeps its whole 64 x 64 box out of the
-// rock in every frame it is on the screen, moved exactly as the game moves it, the ship held at its
-// start (0, 200).
+// Whether an enemy of `kind` sent in from (row, column) keeps its whole box out of the rock in every
+// frame it is on the screen, moved by the game's own rules, the ship held at its start.
 bool PathClear(const std::vector<std::string>& g, int row, int column, int kind) {
+  static const Speeds speeds;
   const std::vector<Step>& p = Patterns()[size_t(kind - 1)];
-  float x = 640.0f, y = float(32 * row);
-  int scroll = 32 * (column - 20), step = 0, timer = p[0].frames;
+  float x = ENEMY_ENTRY_X, y = float(CELL * row);
+  int scroll = CELL * (column - SCREEN_COLUMNS), step = 0, timer = p[0].frames;
   auto clear = [&] {
     int left = scroll + int(x), top = int(y);
-    auto cell = [](int px) { return px < 0 ? -1 - (-1 - px) / 32 : px / 32; };  // floor division
-    for (int r = std::max(0, cell(top)); r <= std::min(kRows - 1, cell(top + 63)); ++r)
-      for (int c = std::max(0, cell(left)); c <= std::min(kColumns - 1, cell(left + 63)); ++c)
+    auto cell = [](int px) { return px < 0 ? -1 - (-1 - px) / CELL : px / CELL; };  // floor division
+    for (int r = std::max(0, cell(top)); r <= std::min(kRows - 1, cell(top + ENEMY_SIZE - 1)); ++r)
+      for (int c = std::max(0, cell(left)); c <= std::min(kColumns - 1, cell(left + ENEMY_SIZE - 1)); ++c)
         if (g[size_t(r)][size_t(c)] != '.') return false;
     return true;
   };
   if (!clear()) return false;
-  while (scroll < kColumns * 32) {
-    scroll += 2;
+  while (scroll < kColumns * CELL) {
+    scroll += FULL_SCROLL_STEP;
     const Step& s = p[size_t(step)];
-    if (s.x >= 20) {
-      float dx = 0.0f - x, dy = 200.0f - y;
-      float dist = float(std::sqrt(double(dx) * dx + double(dy) * dy));
-      float v = Speed(s.x / 100);
-      if (dist > 0.0f) x = x + dx / dist * v, y = y + dy / dist * v;
-    } else {
-      x = x + Speed(s.x), y = y + Speed(s.y);
-    }
-    if (timer > 0) {
-      --timer;
-    } else {
-      step = step + 1 < int(p.size()) ? step + 1 : 0;
-      timer = p[size_t(step)].frames;
-    }
-    if (x < -32.0f || x > 650.0f || y < -32.0f || y > 480.0f) return true;
+    const EnemyMove move = StepMove(speeds.table, s.x, s.y, x, y, SHIP_START_X, SHIP_START_Y);
+    x = x + move.x, y = y + move.y;
+    AdvanceStep(step, timer, int(p.size()), [&p](int next) { return p[size_t(next)].frames; });
+    if (HasLeftPlay(x, y)) return true;
     if (!clear()) return false;
   }
   return true;
