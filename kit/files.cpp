@@ -45,7 +45,19 @@ std::FILE* OpenRegular(const char* path, std::string& why) {
   return f;
 }
 
-bool ReadAll(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes, std::string& why) {
+// Takes from the share the bytes a buffer grows by; false, with why, when the budget has no room.
+bool TakeForBuffer(kit::LoadBudgetShare* share, std::size_t from, std::size_t to, std::size_t fileBytes,
+                   std::string& why) {
+  if (!share || to <= from) return true;
+  if (share->Take(std::int64_t(to - from))) return true;
+  char budget[160];
+  kit::DescribeLoadBudget(std::int64_t(to - from), budget, sizeof budget);
+  why = "a file of " + std::to_string(fileBytes) + " bytes, refused unread: " + budget;
+  return false;
+}
+
+bool ReadAll(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes, std::string& why,
+             kit::LoadBudgetShare* share) {
   out.clear();
   if (!path) {
     why = "no file name";
@@ -68,7 +80,12 @@ bool ReadAll(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBy
   }
   bool ok = true;
   std::size_t got = 0;
-  out.resize(std::min(expected, maxBytes) + 1);
+  const std::size_t first = std::min(expected, maxBytes) + 1;
+  if (!TakeForBuffer(share, 0, first, expected, why)) {
+    std::fclose(f);
+    return false;
+  }
+  out.resize(first);
   for (;;) {
     if (got == out.size()) {
       if (got > maxBytes) {
@@ -76,7 +93,12 @@ bool ReadAll(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBy
         ok = false;
         break;
       }
-      out.resize(std::min(got * 2, maxBytes + 1));
+      const std::size_t grown = std::min(got * 2, maxBytes + 1);
+      if (!TakeForBuffer(share, got, grown, got, why)) {
+        ok = false;
+        break;
+      }
+      out.resize(grown);
     }
     const std::size_t n = std::fread(out.data() + got, 1, out.size() - got, f);
     if (n == 0) break;
@@ -91,6 +113,8 @@ bool ReadAll(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBy
     out.resize(got);
   } else {
     out.clear();
+    out.shrink_to_fit();
+    if (share) share->Release();
   }
   return ok;
 }
@@ -106,9 +130,10 @@ std::string ResolvePath(const char* path) {
   return out;
 }
 
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes, std::string* why) {
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes, std::string* why,
+                   LoadBudgetShare* share) {
   std::string reason;
-  if (ReadAll(path, out, maxBytes, reason)) return true;
+  if (ReadAll(path, out, maxBytes, reason, share)) return true;
   if (why)
     *why = reason;
   else

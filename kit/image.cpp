@@ -185,8 +185,9 @@ std::string Describe(const char* call, const char* name) {
 
 bool DecodeFile(const char* fileName, const char* what, DecodedImage& decoded) {
   std::vector<std::uint8_t> bytes;
+  LoadBudgetShare held;  // the file's bytes, until the picture is decoded
   std::string why;
-  if (!ReadWholeFile(fileName, bytes, kWholeFileLimit, &why)) {
+  if (!ReadWholeFile(fileName, bytes, kWholeFileLimit, &why, &held)) {
     Log("Image: %s: %s", what, why.c_str());
     return false;
   }

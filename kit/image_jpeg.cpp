@@ -27,11 +27,20 @@ struct JpegJob {
   DecodeError* error;
   std::uint32_t* pixels;
   bool created;
-  long memoryLimit;  // what the decoder's own buffers may take
+  long memoryLimit;     // what the decoder's own buffers may take
+  std::int64_t working;  // taken from the load budget for them, given back when the job ends
 };
 
 JpegJob* JobOf(j_common_ptr cinfo) {
   return reinterpret_cast<JpegJob*>(reinterpret_cast<char*>(cinfo->err) - offsetof(JpegJob, errorManager));
+}
+
+void NeedsMore(JpegJob* job, const char* what) {
+  std::snprintf(job->error->text, sizeof job->error->text,
+                "JPEG: decoding %u x %u needs more than the %.1f MB %s the %lld MB limit for decoded pictures and "
+                "sounds",
+                job->cinfo.image_width, job->cinfo.image_height, double(job->memoryLimit) / (1 << 20), what,
+                static_cast<long long>(kLoadBudgetBytes >> 20));
 }
 
 void JpegFail(j_common_ptr cinfo) {
@@ -40,12 +49,7 @@ void JpegFail(j_common_ptr cinfo) {
   cinfo->err->format_message(cinfo, message);
   const int code = cinfo->err->msg_code;
   if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
-    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
-    std::snprintf(job->error->text, sizeof job->error->text,
-                  "JPEG: decoding %u x %u needs more than the %.1f MB left of the %lld MB limit for decoded pictures "
-                  "and sounds",
-                  decompress->image_width, decompress->image_height, double(job->memoryLimit) / (1 << 20),
-                  static_cast<long long>(kLoadBudgetBytes >> 20));
+    NeedsMore(job, "taken for it from");
   } else {
     std::snprintf(job->error->text, sizeof job->error->text, "JPEG: %.200s", message);
   }
@@ -58,6 +62,7 @@ void JpegMessage(j_common_ptr cinfo, int level) {
 
 void ReleaseJob(JpegJob* job) {
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
+  ReturnLoadBudget(job->working);
   std::free(job->pixels);
   std::free(job);
 }
@@ -87,10 +92,25 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, D
     ReleaseJob(job);
     return false;
   }
-  // A progressive file holds all its coefficients while it decodes: that comes out of what the
-  // load budget has left too.
-  const std::int64_t left = kLoadBudgetBytes - LoadBudgetInUse();
-  job->memoryLimit = long(std::max<std::int64_t>(left, std::int64_t{8} << 20));
+  // The decoder's buffers come out of the load budget too, and it may use no more than was taken:
+  // a few rows of blocks, and a progressive file's every coefficient, held until its last scan.
+  std::int64_t working = (std::int64_t{2} << 20) + std::int64_t(job->cinfo.image_width) * job->cinfo.num_components * 64;
+  if (job->cinfo.progressive_mode) {
+    for (int c = 0; c < job->cinfo.num_components; ++c) {
+      const jpeg_component_info& comp = job->cinfo.comp_info[c];
+      const std::int64_t rows = (std::int64_t(comp.height_in_blocks) + comp.v_samp_factor - 1) / comp.v_samp_factor *
+                                comp.v_samp_factor;
+      working += std::int64_t(comp.width_in_blocks + 1) * rows * std::int64_t(sizeof(JBLOCK));
+    }
+  }
+  job->memoryLimit = long(std::max<std::int64_t>(0, kLoadBudgetBytes - LoadBudgetInUse()));
+  if (!TakeLoadBudget(working)) {
+    NeedsMore(job, "left of");
+    ReleaseJob(job);
+    return false;
+  }
+  job->working = working;
+  job->memoryLimit = long(working);
   job->cinfo.mem->max_memory_to_use = job->memoryLimit;
   job->cinfo.out_color_space = JCS_EXT_BGRX;  // little-endian 0xXXRRGGBB words
   jpeg_start_decompress(&job->cinfo);

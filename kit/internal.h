@@ -87,10 +87,13 @@ void WaitForFrameDeadline();   // until the next timer-paced present is due
 // ---- files.cpp ----------------------------------------------------------------------------------
 std::string ResolvePath(const char* path);  // "C_MEDIA\x.bmp" -> "C_MEDIA/x.bmp"; same letters and case.
 // Reads a whole file through the kit's file layer; false when missing or larger than maxBytes, with
-// the reason in why for the caller to log under its own tag, or logged here when why is null.
+// the reason in why for the caller to log under its own tag, or logged here when why is null. With a
+// share, the bytes are taken from the load budget into it before they are read, and a file larger
+// than what is left is refused unread.
+class LoadBudgetShare;
 constexpr std::size_t kWholeFileLimit = 256u << 20;
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxBytes = kWholeFileLimit,
-                   std::string* why = nullptr);
+                   std::string* why = nullptr, LoadBudgetShare* share = nullptr);
 void FilesShutdown();  // Closes every file the game left open.
 
 // ---- host.cpp -----------------------------------------------------------------------------------
@@ -124,13 +127,43 @@ int CurrentBlendMode();      // KIT_BLEND_NONE or KIT_BLEND_MULTIPLY.
 void ResetBlendMode();       // back to KIT_BLEND_NONE, as at every start and end
 
 // ---- load_budget.cpp ----------------------------------------------------------------------------
-// Decoded pictures and sounds together never hold more than this (the process itself needs ~50 MB more).
+// What the kit holds for the files it loads never passes this: their bytes as read, the decoders'
+// and converters' buffers, and the decoded pictures and sounds (the process itself needs ~50 MB more).
 constexpr std::int64_t kLoadBudgetBytes = std::int64_t{192} << 20;
 bool TakeLoadBudget(std::int64_t bytes);    // False, and nothing taken, when bytes would pass the limit.
 void ReturnLoadBudget(std::int64_t bytes);  // Gives back what TakeLoadBudget took.
 std::int64_t LoadBudgetInUse();
 // Why bytes more cannot be taken: the amount, the limit and what is in use, as one phrase.
 void DescribeLoadBudget(std::int64_t bytes, char* text, std::size_t size);
+
+// Budget taken for something held, given back when the share goes.
+class LoadBudgetShare {
+ public:
+  LoadBudgetShare() = default;
+  LoadBudgetShare(LoadBudgetShare&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = 0; }
+  LoadBudgetShare& operator=(LoadBudgetShare&& other) noexcept {
+    if (this != &other) {
+      Release();
+      bytes_ = other.bytes_;
+      other.bytes_ = 0;
+    }
+    return *this;
+  }
+  ~LoadBudgetShare() { Release(); }
+  bool Take(std::int64_t bytes) {  // false, and nothing taken, when bytes would pass the limit
+    if (!TakeLoadBudget(bytes)) return false;
+    if (bytes > 0) bytes_ += bytes;
+    return true;
+  }
+  void Release() {
+    ReturnLoadBudget(bytes_);
+    bytes_ = 0;
+  }
+  std::int64_t bytes() const { return bytes_; }
+
+ private:
+  std::int64_t bytes_ = 0;
+};
 
 // ---- image.cpp ----------------------------------------------------------------------------------
 void ImagesInit();

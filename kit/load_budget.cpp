@@ -1,4 +1,5 @@
-// load_budget.cpp - one allowance for everything decoded at once: pictures and sounds together.
+// load_budget.cpp - one allowance for everything loaded at once: pictures and sounds together,
+// with the files' bytes and the decoders' buffers while they are held.
 //
 // Each file is capped on its own, but ten of the largest would still take gigabytes; this keeps a
 // whole start-up, hostile files included, within a fixed amount of memory.
@@ -29,7 +30,9 @@ void ReturnLoadBudget(std::int64_t bytes) {
 std::int64_t LoadBudgetInUse() { return g_inUse.load(std::memory_order_relaxed); }
 
 void DescribeLoadBudget(std::int64_t bytes, char* text, std::size_t size) {
-  std::snprintf(text, size, "%.1f MB more would pass the %lld MB limit for decoded pictures and sounds (%.1f MB in use)",
+  std::snprintf(text, size,
+                "%.1f MB more would pass the %lld MB limit for decoded pictures and sounds, their files and decoders "
+                "included (%.1f MB in use)",
                 double(bytes) / (1 << 20), static_cast<long long>(kLoadBudgetBytes >> 20),
                 double(LoadBudgetInUse()) / (1 << 20));
 }
