@@ -262,7 +262,7 @@ void Mix(std::int16_t* out, int frames) {
   }
 }
 
-int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const char* name) {
+int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const char* name, LoadBudgetShare held) {
   if (!name) name = "(no name)";
   const int count = g_soundCount.load(std::memory_order_relaxed);
   if (count >= kMaxSounds) {
@@ -271,7 +271,7 @@ int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const 
   }
   auto sound = std::make_unique<Sound>();
   const char* why = nullptr;
-  std::unique_ptr<Decoder> decoder = OpenDecoder(std::move(bytes), sound->pcm, &why);
+  std::unique_ptr<Decoder> decoder = OpenDecoder(std::move(bytes), sound->pcm, &why, std::move(held));
   bool more = decoder != nullptr;
   while (more && sound->pcm.written() < kLoadFrames) more = decoder->Step();
   if (decoder && !why) why = decoder->error();
@@ -379,12 +379,13 @@ int LiveSoundCount() { return kit::g_soundCount.load(std::memory_order_relaxed);
 int LoadSoundHandle(const char* fileName, int bufferCount) {
   if (!fileName) return -1;
   std::vector<std::uint8_t> bytes;
+  kit::LoadBudgetShare held;  // the file's bytes, as long as the decoder needs them
   std::string why;
-  if (!kit::ReadWholeFile(fileName, bytes, kit::kMaxFileBytes, &why)) {
+  if (!kit::ReadWholeFile(fileName, bytes, kit::kMaxFileBytes, &why, &held)) {
     kit::Log("Sound: LoadSoundHandle %s: %s", fileName, why.c_str());
     return -1;
   }
-  return kit::LoadSoundFromMemory(std::move(bytes), bufferCount, fileName);
+  return kit::LoadSoundFromMemory(std::move(bytes), bufferCount, fileName, std::move(held));
 }
 
 int PlaySoundHandle(int handle, int playType, int fromStart) {

@@ -7,6 +7,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace kit {
@@ -135,10 +136,13 @@ struct MemorySource {
   }
 };
 
-// The shared part of the three decoders: the bytes and the sink.
+// The shared part of the three decoders: the bytes, the sink, and the budget held for both.
 class DecoderBase : public Decoder {
  public:
-  DecoderBase(std::vector<std::uint8_t> bytes, PcmOut& out) : sink_(out) { source_.bytes = std::move(bytes); }
+  DecoderBase(std::vector<std::uint8_t> bytes, PcmOut& out, LoadBudgetShare held)
+      : held_(std::move(held)), sink_(out) {
+    source_.bytes = std::move(bytes);
+  }
   const char* error() const override { return error_ ? error_ : sink_.error(); }
 
  protected:
@@ -151,6 +155,7 @@ class DecoderBase : public Decoder {
     sink_.Finish();
     return false;
   }
+  LoadBudgetShare held_;  // given back after the buffers below are gone
   MemorySource source_;
   PcmSink sink_;
   const char* error_ = nullptr;
@@ -181,21 +186,58 @@ void FitChunksToFile(std::uint8_t* data, std::size_t size) {
   }
 }
 
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+void PutLe32(std::vector<std::uint8_t>& out, std::size_t at, std::size_t v) {
+  for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+// SDL decodes a whole WAV at once, into a copy many times the file's size. It is handed instead
+// one piece of the data at a time, cut on the format's blocks (each block of ADPCM starts afresh),
+// as a small WAV of its own with the file's format chunk: the same samples, a piece at a time.
 class WavDecoder final : public DecoderBase {
  public:
   using DecoderBase::DecoderBase;
-  ~WavDecoder() override {
-    if (pcm_) SDL_FreeWAV(pcm_);
-  }
   const char* Open() {
-    FitChunksToFile(source_.bytes.data(), source_.bytes.size());
+    std::vector<std::uint8_t>& bytes = source_.bytes;
+    FitChunksToFile(bytes.data(), bytes.size());
+    // SDL uses the first format chunk and the first data chunk, which must come after it.
+    std::size_t at = 12;
+    std::size_t fmt = 0;
+    std::size_t fmtBytes = 0;
+    bool found = false;
+    while (bytes.size() - at >= 8) {
+      const std::size_t length = Le32(&bytes[at + 4]);
+      if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && fmt == 0) {
+        fmt = at + 8;
+        fmtBytes = length;
+      } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
+        if (fmt == 0) return "not a readable WAV file";
+        dataAt_ = at + 8;
+        dataEnd_ = dataAt_ + length;
+        found = true;
+        break;
+      }
+      if (length > bytes.size() - at - 8) break;
+      at += 8 + length + (length & 1);
+      if (at > bytes.size()) break;
+    }
+    if (!found) return "not a readable WAV file";
+    // The piece's own header: RIFF, the format chunk as the file has it (SDL reads no more than its
+    // first kilobyte), and the data chunk's head.
+    const std::size_t kept = std::min<std::size_t>(fmtBytes, 4096);
+    header_ = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0, 0, 0, 0};
+    PutLe32(header_, 16, kept);
+    header_.insert(header_.end(), bytes.begin() + std::ptrdiff_t(fmt), bytes.begin() + std::ptrdiff_t(fmt + kept));
+    if (kept & 1) header_.push_back(0);
+    header_.insert(header_.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+    const std::size_t blockAlign = fmtBytes >= 14 ? std::max<std::size_t>(1, bytes[fmt + 12] | bytes[fmt + 13] << 8) : 1;
+    sourcePiece_ = std::max<std::size_t>(1, kSourcePieceBytes / blockAlign) * blockAlign;
     // A cut file plays its whole frames (an environment setting still wins).
     SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "dropframes", SDL_HINT_DEFAULT);
-    SDL_RWops* rw = SDL_RWFromConstMem(source_.bytes.data(), static_cast<int>(source_.bytes.size()));
-    if (!rw) return "out of memory";
     SDL_AudioSpec spec;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm_, &bytes_)) return "not a readable WAV file";
-    source_.bytes = {};  // SDL has made its own copy
+    if (!DecodePiece(&spec)) return "not a readable WAV file";
     if (!sink_.SetFormat(spec.format, spec.channels, spec.freq)) return sink_.error();
     // A second of the source at most: a low rate grows many times over in the output format, and
     // SDL's converter holds a whole piece of it at once.
@@ -212,16 +254,52 @@ class WavDecoder final : public DecoderBase {
   }
   bool Step() override {
     // A second or so of the source at a time, so that long WAV music loads like the other formats.
-    const std::size_t piece = std::min<std::size_t>(bytes_ - at_, at_ == 0 ? firstPieceBytes_ : pieceBytes_);
+    const std::size_t want = at_ == 0 ? firstPieceBytes_ : pieceBytes_;
+    while (pcm_.size() - used_ < want && dataAt_ < dataEnd_) {
+      if (!DecodePiece(nullptr)) return Fail("damaged WAV data");
+    }
+    const std::size_t piece = std::min(pcm_.size() - used_, want);
     if (piece == 0) return End();
-    if (!sink_.Put(pcm_ + at_, piece)) return false;
+    if (!sink_.Put(pcm_.data() + used_, piece)) return false;
+    used_ += piece;
     at_ += piece;
     return true;
   }
 
  private:
-  Uint8* pcm_ = nullptr;
-  Uint32 bytes_ = 0;
+  static constexpr std::size_t kSourcePieceBytes = 64u << 10;
+
+  // SDL decodes the next piece of the data onto the end of pcm_; spec, when given, gets its format.
+  bool DecodePiece(SDL_AudioSpec* spec) {
+    const std::size_t take = std::min(sourcePiece_, dataEnd_ - dataAt_);
+    std::vector<std::uint8_t> wav(header_);
+    wav.insert(wav.end(), source_.bytes.begin() + std::ptrdiff_t(dataAt_),
+               source_.bytes.begin() + std::ptrdiff_t(dataAt_ + take));
+    PutLe32(wav, 4, wav.size() - 8);
+    PutLe32(wav, header_.size() - 4, take);
+    dataAt_ += take;
+    SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+    if (!rw) return false;
+    SDL_AudioSpec got;
+    Uint8* pcm = nullptr;
+    Uint32 bytes = 0;
+    if (!SDL_LoadWAV_RW(rw, 1, &got, &pcm, &bytes)) return false;
+    if (used_ > 0) {  // what the sink has taken is not kept
+      pcm_.erase(pcm_.begin(), pcm_.begin() + std::ptrdiff_t(used_));
+      used_ = 0;
+    }
+    pcm_.insert(pcm_.end(), pcm, pcm + bytes);
+    SDL_FreeWAV(pcm);
+    if (spec) *spec = got;
+    return true;
+  }
+
+  std::vector<std::uint8_t> header_;
+  std::size_t dataAt_ = 0;   // where the next piece starts in the file
+  std::size_t dataEnd_ = 0;
+  std::size_t sourcePiece_ = 0;
+  std::vector<std::uint8_t> pcm_;  // decoded by SDL, not yet handed to the sink from used_ on
+  std::size_t used_ = 0;
   std::size_t at_ = 0;
   std::size_t pieceBytes_ = 0;
   std::size_t firstPieceBytes_ = 0;
@@ -369,8 +447,8 @@ class OggDecoder final : public DecoderBase {
 };
 
 template <typename T>
-std::unique_ptr<Decoder> Open(std::vector<std::uint8_t> bytes, PcmOut& out, const char** error) {
-  auto decoder = std::make_unique<T>(std::move(bytes), out);
+std::unique_ptr<Decoder> Open(std::vector<std::uint8_t> bytes, PcmOut& out, const char** error, LoadBudgetShare held) {
+  auto decoder = std::make_unique<T>(std::move(bytes), out, std::move(held));
   *error = decoder->Open();
   if (*error) return nullptr;
   return decoder;
@@ -399,7 +477,8 @@ Format DetectFormat(const std::uint8_t* data, std::size_t size) {
   return Format::Unknown;
 }
 
-std::unique_ptr<Decoder> OpenDecoder(std::vector<std::uint8_t> bytes, PcmOut& out, const char** error) {
+std::unique_ptr<Decoder> OpenDecoder(std::vector<std::uint8_t> bytes, PcmOut& out, const char** error,
+                                     LoadBudgetShare held) {
   *error = nullptr;
   if (bytes.empty()) {
     *error = "empty file";
@@ -409,13 +488,22 @@ std::unique_ptr<Decoder> OpenDecoder(std::vector<std::uint8_t> bytes, PcmOut& ou
     *error = "file too large";
     return nullptr;
   }
+  if (!held.Take(kDecoderWorkingBytes)) {
+    // Only the game's thread opens decoders, and it logs the reason before it opens another.
+    static char refusal[224];
+    char why[160];
+    DescribeLoadBudget(kDecoderWorkingBytes, why, sizeof why);
+    std::snprintf(refusal, sizeof refusal, "no room for the decoder: %s", why);
+    *error = refusal;
+    return nullptr;
+  }
   switch (DetectFormat(bytes.data(), bytes.size())) {
-    case Format::Wav: return Open<WavDecoder>(std::move(bytes), out, error);
-    case Format::Mp3: return Open<Mp3Decoder>(std::move(bytes), out, error);
-    case Format::Ogg: return Open<OggDecoder>(std::move(bytes), out, error);
+    case Format::Wav: return Open<WavDecoder>(std::move(bytes), out, error, std::move(held));
+    case Format::Mp3: return Open<Mp3Decoder>(std::move(bytes), out, error, std::move(held));
+    case Format::Ogg: return Open<OggDecoder>(std::move(bytes), out, error, std::move(held));
     case Format::Unknown: break;
   }
-  auto decoder = std::make_unique<Mp3Decoder>(std::move(bytes), out);
+  auto decoder = std::make_unique<Mp3Decoder>(std::move(bytes), out, std::move(held));
   decoder->SetNotFound("unknown sound format");
   *error = decoder->Open();
   if (*error) return nullptr;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "internal.h"
+
 namespace kit {
 
 constexpr int kOutputRate = 44100;
@@ -41,15 +43,20 @@ class Decoder {
   virtual const char* error() const = 0;
 };
 
-// Opens a decoder for the bytes' format, or gives nullptr and a short reason in *error.
-std::unique_ptr<Decoder> OpenDecoder(std::vector<std::uint8_t> bytes, PcmOut& out, const char** error);
+// What a decoder's own buffers and its converter's hold at most, taken from the load budget while it lives.
+constexpr std::int64_t kDecoderWorkingBytes = std::int64_t{2} << 20;
+
+// Opens a decoder for the bytes' format, or gives nullptr and a short reason in *error. held (the
+// budget taken for the bytes) is given back when the decoder goes.
+std::unique_ptr<Decoder> OpenDecoder(std::vector<std::uint8_t> bytes, PcmOut& out, const char** error,
+                                     LoadBudgetShare held = {});
 
 // Decodes a whole WAV, MP3 or Ogg Vorbis file into interleaved stereo int16 at 44.1 kHz.
 // nullptr on success, else a short reason; out is then empty.
 const char* DecodeSound(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out);
 
 // LoadSoundHandle without the file layer: a new handle, or -1 (logged with name).
-int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const char* name);
+int LoadSoundFromMemory(std::vector<std::uint8_t> bytes, int bufferCount, const char* name, LoadBudgetShare held = {});
 int LoadSoundFromMemory(const std::uint8_t* data, std::size_t size, int bufferCount, const char* name);
 
 bool DeviceOpen();  // an audio device is playing the mixer's output
