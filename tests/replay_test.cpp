@@ -231,4 +231,24 @@ TEST_F(ReplayTest, LostTraceOrScreenshotExitsNonZero) {
   EXPECT_EQ(Replay("--input " + script + " --trace '" + dir_ + "/t.jsonl' --shot '0:" + dir_ + "/s.png'").status, 0);
 }
 
+// The title is presented twice under one frame number, and its shot is taken at the first; a shot
+// of a frame the run never shows fails the run, naming every such shot.
+TEST_F(ReplayTest, EachShotIsWrittenOnceAndAnyNotWrittenIsNamed) {
+  const std::string script = "'" + WriteScript("0 -\n600 space\n700 -\n") + "' --frames 3";
+  const ReplayRun title = Replay("--input " + script + " --shot 0:/dev/full");
+  EXPECT_EQ(title.status, 2);
+  const std::size_t first = title.errors.find("cannot write /dev/full");
+  ASSERT_NE(first, std::string::npos) << title.errors;
+  EXPECT_EQ(title.errors.find("cannot write /dev/full", first + 1), std::string::npos) << title.errors;
+
+  const ReplayRun missed =
+      Replay("--input " + script + " --shot '1:" + dir_ + "/one.png' --shot 999999:late.png --shot 7:seven.png");
+  EXPECT_EQ(missed.status, 2);
+  EXPECT_TRUE(fs::exists(dir_ + "/one.png"));
+  EXPECT_NE(missed.errors.find("frame 999999 was never shown; late.png not written"), std::string::npos)
+      << missed.errors;
+  EXPECT_NE(missed.errors.find("frame 7 was never shown; seven.png not written"), std::string::npos) << missed.errors;
+  EXPECT_EQ(missed.errors.find("one.png"), std::string::npos) << missed.errors;
+}
+
 }  // namespace

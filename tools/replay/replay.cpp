@@ -5,8 +5,8 @@
 // SCRIPT lines are "MS KEY KEY ...": from virtual millisecond MS on, exactly these keys are held
 // ("-" for none). "close" closes the window at MS. "#" starts a comment.
 //
-// Exits with the game's own code, or 2 when the arguments or the script are refused or the trace or
-// a screenshot cannot be written.
+// Exits with the game's own code, or 2 when the arguments or the script are refused, or the trace or
+// a screenshot cannot be written (a frame the run never shows included).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +39,7 @@ struct ScriptLine {
 struct Shot {
   std::uint32_t frame;
   std::string file;
+  bool written = false;  // the title's frame number stays while it waits: the first present is the shot
 };
 
 struct Args {
@@ -343,8 +344,10 @@ int main(int argc, char** argv) {
   int traceError = 0;  // errno of the first failed write
   kit_testing::SetPresentHook([&] {
     if (trace && std::fputs(TraceLine().c_str(), trace) == EOF && traceError == 0) traceError = errno ? errno : EIO;
-    for (const Shot& shot : args.shots) {
-      if (shot.frame == frameCounter && !kit_testing::WriteBackBufferPng(shot.file.c_str())) {
+    for (Shot& shot : args.shots) {
+      if (shot.frame != frameCounter || shot.written) continue;
+      shot.written = true;
+      if (!kit_testing::WriteBackBufferPng(shot.file.c_str())) {
         std::fprintf(stderr, "shooter-replay: cannot write %s\n", shot.file.c_str());
         shotFailed = true;
       }
@@ -362,6 +365,11 @@ int main(int argc, char** argv) {
     if (traceError != 0)
       std::fprintf(stderr, "shooter-replay: cannot write the trace %s: %s\n", args.trace.c_str(),
                    std::strerror(traceError));
+  }
+  for (const Shot& shot : args.shots) {
+    if (shot.written) continue;
+    std::fprintf(stderr, "shooter-replay: frame %u was never shown; %s not written\n", shot.frame, shot.file.c_str());
+    shotFailed = true;
   }
   if (shotFailed) std::fprintf(stderr, "shooter-replay: some screenshots were not written\n");
   // A replay whose record is lost has not done its job, whatever the game returned.
