@@ -229,9 +229,14 @@ bool AnyPadControl() {
 
 namespace kit {
 
+// The first pad plugged in that may be taken, if any.
+void OpenFirstPad() {
+  for (int i = 0; i < SDL_NumJoysticks() && !pad.joystick; ++i) OpenPad(i);
+}
+
 void InputInit() {
   pad = PadState{};
-  for (int i = 0; i < SDL_NumJoysticks() && !pad.joystick; ++i) OpenPad(i);
+  OpenFirstPad();
   if (!pad.joystick) kit::Log("Input: no joypad");
 }
 
@@ -248,6 +253,8 @@ void InputHandleEvent(const SDL_Event& e) {
       if (pad.joystick && e.jdevice.which == pad.id) {
         kit::Log("Input: joypad 1 removed");
         ClosePad();
+        // SDL has dropped it from its list already: a pad still plugged in takes its place.
+        OpenFirstPad();
       }
       break;
     default:

@@ -1,5 +1,6 @@
 // joypad_test.cpp - a virtual game controller as joypad 1: the five bits the game reads, the dead
-// zone, unplugging and plugging in again, and a whole start of play driven by the pad alone.
+// zone, unplugging and plugging in again, the next pad taking over, and a whole start of play
+// driven by the pad alone.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,35 @@ TEST_F(JoypadTest, PadFromStartUpGivesTheFiveBitsBeyondAQuarterOfTheTravel) {
   ProcessMessage();
   Set(0, 0, true);
   EXPECT_EQ(KIT_PAD_BUTTON10, GetPadInput(0x1001));
+}
+
+// Two pads plugged in: when the one in use is unplugged, the other is taken up at once.
+TEST_F(JoypadTest, UnpluggingThePadInUseTakesUpTheOneStillPluggedIn) {
+  const int second = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(second, 0) << SDL_GetError();
+  SDL_Joystick* other = SDL_JoystickOpen(second);
+  ASSERT_NE(nullptr, other) << SDL_GetError();
+  const SDL_JoystickID otherId = SDL_JoystickInstanceID(other);
+  StartKit();
+  ProcessMessage();  // the news of both pads' arrival is handled before one of them goes
+  SDL_JoystickSetVirtualButton(other, SDL_CONTROLLER_BUTTON_A, 1);
+  Set(32767, 0, false);
+  EXPECT_EQ(KIT_PAD_RIGHT, GetPadInput(KIT_INPUT_PAD1)) << "the first pad is joypad 1";
+
+  Unplug();
+  ProcessMessage();
+  EXPECT_EQ(KIT_PAD_BUTTON10, GetPadInput(KIT_INPUT_PAD1)) << "the second pad is joypad 1 now";
+  SDL_JoystickSetVirtualButton(other, SDL_CONTROLLER_BUTTON_A, 0);
+  SDL_JoystickSetVirtualAxis(other, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  EXPECT_EQ(KIT_PAD_UP, GetPadInput(KIT_INPUT_PAD1));
+
+  SDL_JoystickClose(other);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    if (SDL_JoystickGetDeviceInstanceID(i) == otherId) SDL_JoystickDetachVirtual(i);
+  ProcessMessage();
+  EXPECT_EQ(0, GetPadInput(KIT_INPUT_PAD1));
+  EXPECT_EQ(0, CheckAnyInput());
 }
 
 // Six axes, every button and a hat: whatever leaves its rest is an input for the title's wait, yet
