@@ -15,6 +15,7 @@
 #include "game/speed.h"
 #include "game/stagemap.h"
 #include "tests/game_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -243,7 +244,8 @@ void RunTitleWithSpace() {
 }
 
 TEST_F(SceneKitTest, ThePromptGetsAnEdgeOnlyAfterAGame) {
-  const std::string bmp = std::string(SHOOTER_BINARY_DIR) + "/white-title.bmp";
+  const test_support::ScratchDir scratch{"scenes"};
+  const std::string bmp = scratch.File("white-title.bmp");
   WriteWhiteBmp(bmp.c_str(), 640, 420);
   titleImage = LoadImageHandle(bmp.c_str());
   ASSERT_NE(-1, titleImage);
