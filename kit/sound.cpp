@@ -101,6 +101,7 @@ struct Sound {
   std::string name;
   std::atomic<const char*> lateError{nullptr};  // set by the decoding thread, logged by the game's
   bool lateErrorLogged = false;
+  std::atomic<std::int64_t> finishedOnTurn{0};  // the background's turn that ended its decoding
 };
 
 struct Job {
@@ -118,6 +119,7 @@ struct Background {
   std::condition_variable changed;
   std::deque<Job> jobs;
   int busy = 0;  // jobs queued or being decoded
+  std::int64_t turns = 0;  // pieces decoded since the thread started (decoding thread only)
   bool cancel = false;
   bool paused = false;  // tests hold the decoding back
   std::thread thread;
@@ -146,6 +148,7 @@ void DecodeInBackground() {
     }
     // One piece at a time, taking turns, so that a short effect never waits behind a whole song.
     const bool more = job.decoder->Step();
+    const std::int64_t turn = ++bg.turns;
     bool cancelled = false;
     if (more) {
       std::lock_guard<std::mutex> lock(bg.mutex);
@@ -157,6 +160,7 @@ void DecodeInBackground() {
     }
     // A late fault ends the sound where it happened; it already plays, so the handle stays.
     if (!cancelled && job.decoder->error()) job.sound->lateError.store(job.decoder->error(), std::memory_order_release);
+    job.sound->finishedOnTurn.store(turn, std::memory_order_release);
     job.sound->pcm.complete.store(true, std::memory_order_release);
     job.decoder.reset();
     std::lock_guard<std::mutex> lock(bg.mutex);
@@ -175,6 +179,7 @@ void StopBackground() {
   if (bg.thread.joinable()) bg.thread.join();
   bg.jobs.clear();
   bg.busy = 0;
+  bg.turns = 0;
   bg.cancel = false;
   bg.paused = false;
 }
@@ -322,6 +327,11 @@ bool DecodedToTheEnd(int handle) {
   return sound && sound->pcm.complete.load(std::memory_order_acquire);
 }
 
+std::int64_t FinishedOnTurn(int handle) {
+  const Sound* sound = FromHandle(handle);
+  return sound ? sound->finishedOnTurn.load(std::memory_order_acquire) : 0;
+}
+
 void WaitForDecoding() {
   Background& bg = g_background;
   std::unique_lock<std::mutex> lock(bg.mutex);
@@ -416,3 +426,5 @@ void kit_testing::MixAudio(std::int16_t* out, int frames) {
   Mix(out, frames);
   if (g_device) SDL_UnlockAudioDevice(g_device);
 }
+
+void kit_testing::WaitForSoundDecoding() { kit::WaitForDecoding(); }

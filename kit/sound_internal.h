@@ -70,6 +70,10 @@ void WaitForDecoding();
 // True once the background has decoded the sound to its end (or it never needed the background).
 bool DecodedToTheEnd(int handle);
 
+// The background's turn (counted from 1, a piece of one sound each) on which the sound's decoding
+// ended; 0 while it goes on, or when loading decoded it whole.
+std::int64_t FinishedOnTurn(int handle);
+
 // Mixes the next frames of every playing buffer into out (stereo int16), as the audio callback does.
 void Mix(std::int16_t* out, int frames);
 

@@ -59,6 +59,10 @@ int PresentCount();              // presents of the back buffer since InitKit
 int LiveImageHandles();
 int LiveSoundHandles();
 
+// Blocks until the background has decoded every loaded sound as far as it goes (to its end, or to
+// the fault that ends it), so that what follows does not depend on how fast the thread ran.
+void WaitForSoundDecoding();
+
 // Sound without a device: mix the next frames of the kit's output into out (stereo int16, 44.1 kHz).
 void MixAudio(std::int16_t* out, int frames);
 

@@ -357,7 +357,8 @@ TEST(SoundDecode, AWavAtTheOutputRateLoadsAPieceAndPlaysEverySample) {
 }
 
 // The background decodes in turns, a piece of each sound at a time: an effect loaded after a long
-// song is whole long before the song is.
+// song is whole long before the song is. The decoder's own record of the turn on which each ended
+// tells the order, whatever the threads' timing.
 TEST(SoundDecode, AShortSoundDoesNotWaitBehindALongOne) {
   kit::SoundShutdown();
   const Bytes song = fx::Wav(std::vector<std::int16_t>(2 * 60 * 44100, 1000), 2, 44100);
@@ -368,11 +369,15 @@ TEST(SoundDecode, AShortSoundDoesNotWaitBehindALongOne) {
   ASSERT_GT(longOne, 0);
   ASSERT_GT(shortOne, 0);
   ASSERT_FALSE(kit::DecodedToTheEnd(shortOne)) << "the effect must need the background for this test";
+  EXPECT_EQ(kit::FinishedOnTurn(shortOne), 0);
   kit::PauseDecoding(false);
-  while (!kit::DecodedToTheEnd(shortOne)) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  EXPECT_FALSE(kit::DecodedToTheEnd(longOne));
   kit::WaitForDecoding();
-  EXPECT_TRUE(kit::DecodedToTheEnd(longOne));
+  ASSERT_TRUE(kit::DecodedToTheEnd(shortOne));
+  ASSERT_TRUE(kit::DecodedToTheEnd(longOne));
+  const std::int64_t effectEnded = kit::FinishedOnTurn(shortOne);
+  const std::int64_t songEnded = kit::FinishedOnTurn(longOne);
+  EXPECT_GT(effectEnded, 0);
+  EXPECT_LT(effectEnded, songEnded);
   kit::SoundShutdown();
 }
 
