@@ -1,6 +1,11 @@
 // replay.cpp - shooter-replay: the real game run headless from an input script.
 //
 //   shooter-replay --input SCRIPT [--seed N] [--hz R] [--frames N] [--trace FILE] [--shot FRAME:FILE.png]...
+//                  [--decoded-by FRAME]
+//
+// --decoded-by FRAME: at the first present of frame FRAME of the loop or later (the start-up's
+// presents count as frame 1), the runner waits until the background has decoded every sound as far
+// as it goes; what the game does next no longer depends on how fast that thread ran.
 //
 // SCRIPT lines are "MS KEY KEY ...": from virtual millisecond MS on, exactly these keys are held
 // ("-" for none). "close" closes the window at MS. "#" starts a comment.
@@ -49,13 +54,14 @@ struct Args {
   long long frames = -1;
   std::string trace;
   std::vector<Shot> shots;
+  long long decodedBy = -1;
 };
 
 int Usage(const char* why) {
   std::fprintf(stderr,
                "shooter-replay: %s\n"
                "usage: shooter-replay --input SCRIPT [--seed N] [--hz R] [--frames N] [--trace FILE] "
-               "[--shot FRAME:FILE.png]...\n",
+               "[--shot FRAME:FILE.png]... [--decoded-by FRAME]\n",
                why);
   return 2;
 }
@@ -88,6 +94,9 @@ bool ParseArgs(int argc, char** argv, Args& args, std::string& error) {
     } else if (flag == "--frames") {
       if (!ParseUnsigned(value, 0xFFFFFFFFull, n)) return error = "bad --frames " + value, false;
       args.frames = static_cast<long long>(n);
+    } else if (flag == "--decoded-by") {
+      if (!ParseUnsigned(value, 0xFFFFFFFFull, n)) return error = "bad --decoded-by " + value, false;
+      args.decodedBy = static_cast<long long>(n);
     } else if (flag == "--trace") {
       args.trace = value;
     } else if (flag == "--shot") {
@@ -343,6 +352,10 @@ int main(int argc, char** argv) {
   bool shotFailed = false;
   int traceError = 0;  // errno of the first failed write
   kit_testing::SetPresentHook([&] {
+    if (args.decodedBy >= 0 && static_cast<long long>(frameCounter) + 1 >= args.decodedBy) {
+      kit_testing::WaitForSoundDecoding();
+      args.decodedBy = -1;
+    }
     if (trace && std::fputs(TraceLine().c_str(), trace) == EOF && traceError == 0) traceError = errno ? errno : EIO;
     for (Shot& shot : args.shots) {
       if (shot.frame != frameCounter || shot.written) continue;
