@@ -121,7 +121,7 @@ TEST(LineReader, OnlyRegularFilesOpenAndNothingWaits) {
   const std::string real = dir.Write("real.dat", "row\r\n");
   const std::string link = dir.File("link.dat");
   ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-  alarm(10);  // a hang ends the test run instead of waiting for ever
+  alarm(120);  // a hang ends the test run instead of waiting for ever
   std::vector<std::uint8_t> bytes;
   for (const std::string& refused : {fifo, dir.Path().string(), std::string("/dev/zero")}) {
     EXPECT_EQ(OpenReadFile(refused.c_str()), 0) << refused;

@@ -16,6 +16,7 @@
 
 #include "kit/kit.h"
 #include "kit/testing.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -333,9 +334,9 @@ TEST_F(KitTest, WaitForAnyKeyNeedsReleasePressRelease) {
 }
 
 TEST(KitLock, SecondInstanceIsRefused) {
-  char path[] = "/tmp/shooter-lock-test-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
+  const test_support::ScratchDir scratch{"lock"};
+  const std::string file = scratch.Write("lock", "");
+  const char* path = file.c_str();
   setenv("SHOOTER_LOCK_FILE", path, 1);
   kit_testing::Options options;
   options.singleInstanceLock = true;
@@ -371,8 +372,6 @@ TEST(KitLock, SecondInstanceIsRefused) {
   EndKit();
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "released by EndKit";
   close(other);
-  close(fd);
-  unlink(path);
   unsetenv("SHOOTER_LOCK_FILE");
   kit_testing::Reset();
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,9 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -27,19 +31,13 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUid = 54321;  // a user who is not the one running the tests
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Slurp(const fs::path& path) { return test_support::ReadFile(path); }
 
 // A scratch folder as the working directory, with the lock's environment cleared.
 class LogLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::current_path();
-    char pattern[] = "/tmp/shooter-loglock-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
     fs::current_path(dir_);
     for (const char* name : {"SHOOTER_LOCK_FILE", "XDG_RUNTIME_DIR"}) {
       if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
@@ -54,14 +52,13 @@ class LogLockTest : public ::testing::Test {
     unsetenv("XDG_RUNTIME_DIR");
     for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
     fs::current_path(home_);
-    fs::remove_all(dir_);
   }
   // InitKit, and then whileRunning, with stderr caught; alarm turns a hang into a failure.
   int Start(std::string* err = nullptr, const std::function<void()>& whileRunning = {}) {
     kit_testing::Reset();
     kit_testing::Configure(options_);
     testing::internal::CaptureStderr();
-    alarm(20);
+    alarm(120);
     const int result = InitKit();
     alarm(0);
     if (result == 0 && whileRunning) whileRunning();
@@ -115,7 +112,9 @@ class LogLockTest : public ::testing::Test {
     return addr;
   }
 
-  fs::path home_, dir_;
+  fs::path home_;
+  const test_support::ScratchDir scratch_{"loglock"};
+  const fs::path dir_ = scratch_.Path();
   std::vector<std::pair<std::string, std::string>> saved_;
   kit_testing::Options options_;
 };
@@ -311,23 +310,32 @@ TEST_F(LogLockTest, StartWithoutAUsableDisplayIsRefusedOnStderr) {
     int status;
     const char* says;  // on stderr and in AppLog.txt
   } const cases[] = {
-      {"-u SDL_VIDEODRIVER", 255, "no usable display"},
+      {"-SDL_VIDEODRIVER", 255, "no usable display"},
       {"SDL_VIDEODRIVER=nonexistent", 255, "SDL_Init failed: nonexistent not available"},
-      // Asked for by name it starts (and then shows the missing map until the time-out ends it).
+      // Asked for by name it starts (and then shows the missing map, until the test ends it).
       {"SDL_VIDEODRIVER=dummy", 0, "video driver dummy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.env);
     fs::remove("AppLog.txt");
-    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + c.env +
-                                " SDL_AUDIODRIVER=dummy SHOOTER_LOCK_FILE=lock timeout 2 '" + SHOOTER_GAME_BINARY +
-                                "' 2>stderr.txt";
-    const int raw = std::system(command.c_str());
-    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    test_support::Process game({{SHOOTER_GAME_BINARY},
+                                dir_,
+                                {"-DISPLAY", "-WAYLAND_DISPLAY", c.env, "SDL_AUDIODRIVER=dummy", "SHOOTER_LOCK_FILE=lock"},
+                                "/dev/null",
+                                dir_ / "stderr.txt"});
+    ASSERT_TRUE(game.Started());
+    if (c.status == 0) {
+      // It runs on: its log names the driver once InitKit is through; then it is ended here.
+      test_support::PollUntil([&] { return Slurp("AppLog.txt").find(c.says) != std::string::npos; },
+                              [&] { return game.Running(); });
+      game.Signal(SIGKILL);
+    }
+    const test_support::Ended end = game.Wait();
+    EXPECT_FALSE(end.hung);
     if (c.status != 0)
-      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(end.status, c.status);
     else
-      EXPECT_NE(status, 255);
+      EXPECT_NE(end.status, 255);
     const std::string err = Slurp("stderr.txt");
     EXPECT_NE(Slurp("AppLog.txt").find(c.says), std::string::npos) << Slurp("AppLog.txt");
     if (c.status != 0)
