@@ -215,9 +215,10 @@ TEST_F(ReplayTest, EndlessOrNonRegularScriptsAreRefused) {
   }
 }
 
-// A trace or a screenshot that cannot be written fails the run, with the reason on stderr.
+// A trace or a screenshot that cannot be written fails the run, with the reason on stderr. The
+// script starts a game, so that the frame count ends each run.
 TEST_F(ReplayTest, LostTraceOrScreenshotExitsNonZero) {
-  const std::string script = "'" + WriteScript("0 -\n") + "' --frames 2";
+  const std::string script = "'" + WriteScript("0 -\n600 space\n620 -\n") + "' --frames 2";
   const ReplayRun full = Replay("--input " + script + " --trace /dev/full");
   EXPECT_EQ(full.status, 2);
   EXPECT_NE(full.errors.find("cannot write the trace /dev/full: No space left on device"), std::string::npos)
@@ -228,7 +229,9 @@ TEST_F(ReplayTest, LostTraceOrScreenshotExitsNonZero) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find(std::string("cannot write ") + shot), std::string::npos) << run.errors;
   }
-  EXPECT_EQ(Replay("--input " + script + " --trace '" + dir_ + "/t.jsonl' --shot '0:" + dir_ + "/s.png'").status, 0);
+  const ReplayRun written = Replay("--input " + script + " --trace '" + dir_ + "/t.jsonl' --shot '0:" + dir_ + "/s.png'");
+  EXPECT_EQ(written.status, 0) << written.errors;
+  EXPECT_EQ(written.errors.find("the script ended"), std::string::npos) << "the frame count ends it";
 }
 
 // The title is presented twice under one frame number, and its shot is taken at the first; a shot
