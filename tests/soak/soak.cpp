@@ -75,7 +75,12 @@ int main(int argc, char** argv) {
   kit_testing::SetPresentHook([&] {
     if (currentScene == 2 && lastScene != 2) {
       ++started;
-      if (started == early + 1) first = Take(early);
+      if (started == early + 1) {
+        // The music is still being decoded in the background for a while after the start: the
+        // early sample is taken once it is whole, however fast that thread ran.
+        kit_testing::WaitForSoundDecoding();
+        first = Take(early);
+      }
       if (started == games + 1) {
         last = Take(games);
         kit_testing::RequestClose();
