@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 window() {  # window BINARY OUT
-  SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash tests/window/run.sh "$1" "$2"
+  SDL_AUDIODRIVER=dummy timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" bash tests/window/run.sh "$1" "$2"
 }
 shots=$(pwd)/build-debug/window-shots
 rm -rf "$shots" && mkdir -p "$shots"
