@@ -3,6 +3,8 @@
 #   tools/dev.sh play    install what is missing, build, start the game
 #   tools/dev.sh test    install what is missing, build, run every test headless
 # Both are idempotent: with everything in place they only rebuild what changed.
+# SHOOTER_CTEST_JOBS (default: the number of cores) is how many tests ctest runs at once, here and
+# in the tests/ci stages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -43,7 +45,7 @@ case "${1:-}" in
     install_packages
     configure build-debug -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_WERROR=ON
     cmake --build build-debug -j"$(nproc)"
-    (cd build-debug && ctest --output-on-failure -j"$(nproc)")
+    (cd build-debug && ctest --output-on-failure -j"${SHOOTER_CTEST_JOBS:-$(nproc)}")
     # Further stages (sanitizers, fuzzing, the real window...): each script in tests/ci, in name order.
     for stage in tests/ci/*.sh; do
       [[ -e "$stage" ]] || continue

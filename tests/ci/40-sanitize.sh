@@ -10,7 +10,7 @@ cmake --build $dir -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd $dir && ctest --output-on-failure -j"$(nproc)")
+(cd $dir && ctest --output-on-failure -j"${SHOOTER_CTEST_JOBS:-$(nproc)}")
 
 # One whole game to the clear scene under both sanitizers, with the real pictures and sounds: a
 # one-column stage brings the boss at once, and the script flies low and fires until it falls.

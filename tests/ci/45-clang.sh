@@ -8,4 +8,4 @@ if [[ ! -f $dir/CMakeCache.txt ]]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_WERROR=ON >/dev/null
 fi
 cmake --build $dir -j"$(nproc)"
-(cd $dir && ctest --output-on-failure -j"$(nproc)")
+(cd $dir && ctest --output-on-failure -j"${SHOOTER_CTEST_JOBS:-$(nproc)}")

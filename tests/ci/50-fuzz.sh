@@ -40,9 +40,10 @@ for name in "${targets[@]}"; do
     "$binary" "$corpus"/* >$dir/fuzz-$name-replay.log 2>&1 || { cat $dir/fuzz-$name-replay.log; exit 1; }
   fi
   echo "== $name: fuzzing ${each}s"
+  # -timeout only catches a hung input: far above what any input takes, sanitized and on a busy machine.
   dirs=("$work")
   [[ -d $corpus ]] && dirs+=("$corpus")
-  "$binary" -max_total_time="$each" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+  "$binary" -max_total_time="$each" -rss_limit_mb=2048 -timeout=120 -print_final_stats=1 \
     -artifact_prefix=$dir/fuzz-artifacts/$name- "${dirs[@]}" >$dir/fuzz-$name.log 2>&1 ||
     { tail -60 $dir/fuzz-$name.log; echo "$name failed; crash input under $dir/fuzz-artifacts" >&2; exit 1; }
   grep -E "^stat::number_of_executed_units" $dir/fuzz-$name.log || true

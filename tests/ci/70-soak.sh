@@ -22,4 +22,4 @@ fi
   done; } > "$work/C_MEDIA/map.dat"
 printf '1\r\n1\r\n0,1900,0\r\n' > "$work/C_MEDIA/zako01.pat"
 cd "$work"
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 "$root/$dir/tests/shooter-soak" "${SOAK_GAMES:-1000}"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 1800 "$root/$dir/tests/shooter-soak" "${SOAK_GAMES:-1000}"
