@@ -1,4 +1,4 @@
-// lock.cpp - one game per user at a time: a lock file or an abstract socket, held for the kit's life.
+// lock.cpp - one game per user at a time: an abstract socket and a lock file, held for the kit's life.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -18,7 +18,8 @@
 
 namespace {
 
-int lockFd = -1;
+int fileFd = -1;    // the lock file, when this start holds one
+int socketFd = -1;  // the per-user socket's name, when this start holds it
 
 enum class LockResult { taken, held, failed };
 
@@ -37,7 +38,7 @@ LockResult LockFile(const std::string& path, std::string& problem) {
     problem = "cannot lock " + path + ": " + std::strerror(error);
     return LockResult::failed;
   }
-  lockFd = fd;
+  fileFd = fd;
   return LockResult::taken;
 }
 
@@ -58,7 +59,7 @@ LockResult LockSocket(std::string& problem) {
     return LockResult::failed;
   }
   if (bind(fd, address, length) == 0 && listen(fd, SOMAXCONN) == 0) {
-    lockFd = fd;
+    socketFd = fd;
     return LockResult::taken;
   }
   const int error = errno;
@@ -90,14 +91,45 @@ bool OwnPrivateFolder(const char* path) {
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// One instance per user. problem is set when the lock could not be taken for any other reason than
-// another instance holding it.
+void Release(int& fd) {
+  if (fd >= 0) close(fd);  // frees the flock or the socket name
+  fd = -1;
+}
+
+// One instance per user, whatever the environment: the uid's socket name is always taken, and the
+// runtime folder's file too when that folder is usable, so a start that sees only one of them
+// still finds the other instance. problem is set when a lock could not be taken for any other
+// reason than another instance holding it; it ends with what this start holds instead.
 LockResult TakeLock(std::string& where, std::string& problem) {
-  if (const char* env = std::getenv("SHOOTER_LOCK_FILE"); env && *env) return LockFile(where = env, problem);
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); OwnPrivateFolder(run))
-    return LockFile(where = std::string(run) + "/shooter-kit.lock", problem);
-  where = "the per-user lock socket";
-  return LockSocket(problem);
+  if (const char* env = std::getenv("SHOOTER_LOCK_FILE"); env && *env) {
+    const LockResult result = LockFile(where = env, problem);
+    if (!problem.empty()) problem += "; starting without the single-instance lock";
+    return result;
+  }
+  std::string socketProblem, fileProblem;
+  if (LockSocket(socketProblem) == LockResult::held) {
+    where = "the per-user lock socket";
+    return LockResult::held;
+  }
+  std::string file;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); OwnPrivateFolder(run)) {
+    file = std::string(run) + "/shooter-kit.lock";
+    if (LockFile(file, fileProblem) == LockResult::held) {
+      where = file;
+      Release(socketFd);
+      return LockResult::held;
+    }
+  }
+  problem = socketProblem;
+  if (!fileProblem.empty()) problem += (problem.empty() ? "" : "; ") + fileProblem;
+  if (problem.empty()) return LockResult::taken;
+  if (socketFd >= 0)
+    problem += "; the single-instance lock rests on the per-user lock socket alone";
+  else if (fileFd >= 0)
+    problem += "; the single-instance lock rests on " + file + " alone";
+  else
+    problem += "; starting without the single-instance lock";
+  return LockResult::taken;
 }
 
 }  // namespace
@@ -111,17 +143,14 @@ bool TakeInstanceLock(bool headless, std::string& problem) {
     std::fprintf(stderr, "shooter: another instance is running (it holds %s)\n", where.c_str());
     return false;
   }
-  if (!problem.empty())
-    std::fprintf(stderr, "shooter: %s; starting without the single-instance lock\n", problem.c_str());
+  if (!problem.empty()) std::fprintf(stderr, "shooter: %s\n", problem.c_str());
   return true;
 }
 
 void ReleaseInstanceLock() {
-  if (lockFd >= 0) {
-    flock(lockFd, LOCK_UN);
-    close(lockFd);  // frees the flock or the socket name
-    lockFd = -1;
-  }
+  if (fileFd >= 0) flock(fileFd, LOCK_UN);
+  Release(fileFd);
+  Release(socketFd);
 }
 
 }  // namespace kit

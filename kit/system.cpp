@@ -182,7 +182,7 @@ int InitKit() {
   kit::OpenLog();
   kit::Log("System: InitKit: %s start", headless ? "headless" : "normal");
   if (!lockProblem.empty())
-    kit::Log("System: InitKit: %s; starting without the single-instance lock", lockProblem.c_str());
+    kit::Log("System: InitKit: %s", lockProblem.c_str());
   SetDriverHints(headless);
   // First: fontconfig's search then has the whole of SDL's start and the asset loads to run in.
   kit::TextInit();

@@ -345,4 +345,61 @@ TEST_F(LogLockTest, StartWithoutAUsableDisplayIsRefusedOnStderr) {
   }
 }
 
+// Whatever the second start's environment, it finds the first: the uid's socket is always held, and
+// the runtime folder's file as well when there is a usable one.
+TEST_F(LogLockTest, ASecondStartInAnotherEnvironmentIsStillRefused) {
+  fs::create_directory("private");
+  chmod("private", 0700);
+  fs::create_directory("other");
+  chmod("other", 0700);
+  fs::create_directory("shared");
+  chmod("shared", 01777);
+  const std::string priv = (dir_ / "private").string(), other = (dir_ / "other").string(),
+                    shared = (dir_ / "shared").string();
+  struct {
+    const char* name;
+    const char* first;   // XDG_RUNTIME_DIR of each start; nullptr: unset
+    const char* second;
+    bool planted;        // the first start's lock file is a symlink another user planted
+  } const cases[] = {
+      {"private, then unset", priv.c_str(), nullptr, false},
+      {"private, then empty", priv.c_str(), "", false},
+      {"private, then another private folder", priv.c_str(), other.c_str(), false},
+      {"unset, then private", nullptr, priv.c_str(), false},
+      {"shared, then private", shared.c_str(), priv.c_str(), false},
+      {"private with a planted lock file, then unset", priv.c_str(), nullptr, true},
+  };
+  auto use = [](const char* folder) {
+    if (folder)
+      setenv("XDG_RUNTIME_DIR", folder, 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("private/shooter-kit.lock");
+    if (c.planted) fs::create_symlink("chosen", "private/shooter-kit.lock");
+    use(c.first);
+    testing::internal::CaptureStderr();
+    Child first;
+    Spawn(first, [this] {
+      kit_testing::Configure(options_);
+      return InitKit() == 0;
+    });
+    const std::string firstErr = testing::internal::GetCapturedStderr();
+    if (c.planted) {
+      EXPECT_NE(firstErr.find("the single-instance lock rests on the per-user lock socket alone"), std::string::npos)
+          << firstErr;
+    }
+    use(c.second);
+    std::string err;
+    EXPECT_EQ(Start(&err), -1);
+    EXPECT_NE(err.find("another instance is running"), std::string::npos) << err;
+    first.Finish();
+    EXPECT_EQ(Start(&err), 0) << err;
+    EndKit();
+    EXPECT_FALSE(fs::exists("chosen"));
+  }
+}
+
 }  // namespace
