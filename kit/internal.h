@@ -41,7 +41,7 @@ ScriptedInput& Scripted();  // testing.cpp; the headless host hands it to input.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));  // One line to AppLog.txt.
 void OpenLog();          // at InitKit, after the lock: AppLog.txt afresh, or stderr when it cannot be the kit's own
 void CloseLog();
-bool LogGoesToStderr();  // AppLog.txt could not be opened at this start
+bool LogGoesToStderr();  // AppLog.txt could not be opened at this start, or a write to it failed
 
 // ---- own_file.cpp -------------------------------------------------------------------------------
 // Opens (creating it 0600) a file where other users may also write: no symlink followed, no FIFO

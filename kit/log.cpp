@@ -13,7 +13,8 @@
 
 namespace {
 
-std::FILE* logFile = nullptr;  // stderr when AppLog.txt cannot be the kit's own
+std::FILE* logFile = nullptr;  // stderr when AppLog.txt cannot be the kit's own, or cannot be written
+bool logLost = false;          // a write to AppLog.txt failed: the rest of this start's log goes to stderr
 
 // AppLog.txt for writing, or nullptr when it cannot be the kit's own (and stderr says why).
 std::FILE* OpenLogFile(bool truncate) {
@@ -33,12 +34,23 @@ std::FILE* OpenLogFile(bool truncate) {
   return f;
 }
 
+// A line did not reach AppLog.txt (a full disk, a file size limit): stderr says so once, with the
+// line, and takes the rest of the log.
+void LogLost(int error, const char* line) {
+  std::fprintf(stderr, "shooter: AppLog.txt cannot be written (%s); the log goes to stderr\n%s\n",
+               std::strerror(error ? error : EIO), line);
+  logLost = true;
+  if (logFile && logFile != stderr) std::fclose(logFile);
+  if (logFile) logFile = stderr;
+}
+
 }  // namespace
 
 namespace kit {
 
 void OpenLog() {
   if (logFile && logFile != stderr) std::fclose(logFile);
+  logLost = false;
   logFile = OpenLogFile(true);
   if (!logFile) logFile = stderr;
 }
@@ -59,17 +71,21 @@ void Log(const char* format, ...) {
   std::vsnprintf(lastLogLine, sizeof lastLogLine, format, copy);
   va_end(copy);
   // Outside the kit's life (a report after EndKit) the line is added to the last start's log.
-  std::FILE* out = logFile ? logFile : OpenLogFile(false);
+  std::FILE* out = logFile ? logFile : logLost ? stderr : OpenLogFile(false);
   if (!out) out = stderr;
   std::va_list args;
   va_start(args, format);
+  errno = 0;
   std::vfprintf(out, format, args);
   va_end(args);
   std::fputc('\n', out);
-  if (out == logFile || out == stderr)
+  if (out == stderr) {
     std::fflush(out);
-  else
-    std::fclose(out);
+  } else if (out == logFile) {
+    if (std::fflush(out) != 0 || std::ferror(out)) LogLost(errno, lastLogLine);
+  } else if (const bool failed = std::ferror(out) != 0; std::fclose(out) != 0 || failed) {
+    LogLost(errno, lastLogLine);
+  }
 }
 
 }  // namespace kit

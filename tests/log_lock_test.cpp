@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -400,6 +401,48 @@ TEST_F(LogLockTest, ASecondStartInAnotherEnvironmentIsStillRefused) {
     EndKit();
     EXPECT_FALSE(fs::exists("chosen"));
   }
+}
+
+// A log that cannot be written (here a file size limit, as a full disk would refuse) is said once
+// on stderr with the reason; the rest of the log goes there, and the game goes on.
+TEST_F(LogLockTest, ALogThatCannotBeWrittenIsSaidOnceAndTheGameGoesOn) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], 2);  // a pipe has no size limit
+    const rlimit limit{2048, 2048};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    kit_testing::Configure(options_);
+    if (InitKit() != 0) _exit(4);
+    for (int i = 0; i < 100; ++i) kit::Log("Test: line %d of a long log", i);
+    ClearTargetScreen();
+    PresentScreen();
+    EndKit();
+    kit::Log("Test: after the end");
+    _exit(0);
+  }
+  close(out[1]);
+  std::string err;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) err.append(buffer, std::size_t(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+  const std::string said = "shooter: AppLog.txt cannot be written (File too large); the log goes to stderr";
+  const std::size_t at = err.find(said);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find("cannot be written", at + said.size()), std::string::npos) << err;
+  EXPECT_NE(err.find("Test: line 99 of a long log"), std::string::npos) << err;
+  EXPECT_NE(err.find("System: EndKit"), std::string::npos) << err;
+  EXPECT_NE(err.find("Test: after the end"), std::string::npos) << err;
+  const std::string log = Slurp("AppLog.txt");
+  EXPECT_LE(log.size(), 2048u);
+  EXPECT_EQ(log.find("line 99"), std::string::npos);
 }
 
 }  // namespace
