@@ -199,19 +199,21 @@ TEST(LoadBudget, FilesOfAnySizeInEverySlotStayUnder256MbResident) {
     const ReplayRun start = Replay(dir, "1");
     EXPECT_EQ(start.status, 0) << start.log;
     EXPECT_NE(start.log.find(c.logged), std::string::npos) << start.log;
+#if !defined(SHOOTER_UNDER_ASAN)  // its shadow memory and quarantine are no part of the game's
     // Play on while the background decodes the sounds, until one of them meets the budget.
     ReplayRun run = start;
+    const char* played = "1";
     for (const char* frames : {"1200", "4800", "19200"}) {
       if (!c.decodesInPlay) break;
-      run = Replay(dir, frames);
+      run = Replay(dir, played = frames);
       if (run.status != 0 || run.log.find("then refused") != std::string::npos) break;
     }
     EXPECT_EQ(run.status, 0) << run.log;
-#if !defined(SHOOTER_UNDER_ASAN)  // its shadow memory and quarantine are no part of the game's
     EXPECT_LT(start.peakMb, 256.0) << start.log;
     EXPECT_LT(run.peakMb, 256.0) << run.log;
+    std::printf("%s: peak %.1f MB at the first frame, %.1f MB in %s frames of play\n", c.what, start.peakMb,
+                run.peakMb, played);
 #endif
-    std::printf("%s: peak %.1f MB at the first frame, %.1f MB in play\n", c.what, start.peakMb, run.peakMb);
   }
 }
 
