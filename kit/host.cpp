@@ -1,5 +1,6 @@
-// host.cpp - what a headless start does differently from a real one, behind one seam: the real
-// paths call through the host that InitKit chose, and never ask whether they run under a test.
+// host.cpp - what a headless start does differently from a real one while it runs, behind one
+// seam: the clock, the waits, the presents, the input and the sound calls go through the host that
+// InitKit chose. The start itself (drivers, lock, audio device) still asks whether it is headless.
 #include "internal.h"
 #include "kit.h"
 

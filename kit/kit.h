@@ -1,8 +1,8 @@
 // kit.h - the game-programming kit: window, screen, images, text, sound, input, time, files.
 //
 // This header is the game's whole view of the platform. Every call is made from the game's one
-// thread. Handles are plain ints; -1 is the invalid handle, and every call that receives an
-// invalid handle quietly does nothing.
+// thread. Handles are plain ints: an image or sound load that fails gives -1, a text file that
+// cannot be opened 0, and every call that receives an invalid handle quietly does nothing.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +70,10 @@ int DrawRectangle(int left, int top, int right, int bottom, unsigned int color, 
 // ---------------------------------------------------------------------------------------------
 // Images (BMP, PNG, JPEG; black is transparent)
 // ---------------------------------------------------------------------------------------------
-int LoadImageHandle(const char* fileName);  // A new image handle, or -1 (missing, undecodable, larger than 16384 on a side).
+// A new image handle, or -1: missing, undecodable, larger than 16384 on a side or 2^25 pixels, or
+// more than is left of the kit's load budget (192 MB for every file, decoder and decoded picture
+// and sound held at once).
+int LoadImageHandle(const char* fileName);
 int LoadSplitImageHandles(const char* fileName, int total, int perRow, int rows, int frameWidth, int frameHeight,
                           int* handles);    // Cuts total frames row by row into handles[]; 0, or -1 with handles[] all -1.
 int DeriveImageHandle(int x, int y, int width, int height, int source);  // A handle on a rectangle of source (shared pixels), or -1.
