@@ -8,9 +8,10 @@ With --window (under xvfb-run) both open real X windows: the game's figure is th
 first present, which comes after every asset is loaded; the title follows the calibration's 30
 presents, half a second later.
 
-With --against OTHER_BUILD that build's game takes its turn in the same loop as well.
+With --against OTHER_BUILD that build's game takes its turn in the same loop as well. With --media
+FOLDER the games load that folder instead of the checkout's C_MEDIA.
 
-    bench/startup_race.py [--build build-release] [--runs 15] [--window] [--against OTHER_BUILD]
+    bench/startup_race.py [--build build-release] [--runs 15] [--window] [--against OTHER_BUILD] [--media FOLDER]
 """
 import signal
 import argparse
@@ -61,13 +62,14 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--window", action="store_true")
     parser.add_argument("--against")
+    parser.add_argument("--media", default=os.path.join(SOURCE, "C_MEDIA"))
     args = parser.parse_args()
     shooter = os.path.join(os.path.abspath(args.build), "shooter")
     replay = os.path.join(os.path.abspath(args.build), "tools/replay/shooter-replay")
     program = os.path.join(os.path.abspath(args.build), "bench/bench-first-present")
     other = os.path.abspath(args.against) if args.against else None
     with tempfile.TemporaryDirectory() as work:
-        os.symlink(os.path.join(SOURCE, "C_MEDIA"), os.path.join(work, "C_MEDIA"))
+        os.symlink(os.path.abspath(args.media), os.path.join(work, "C_MEDIA"))
         with open(os.path.join(work, "idle.txt"), "w") as f:
             f.write("0 -\n")
         game, minimal, against = [], [], []
