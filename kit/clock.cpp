@@ -32,11 +32,9 @@ void ClockStart(bool virtualClock, std::uint32_t startMs) {
 
 void ClockStop() { clk.virtualClock = false; }
 
-bool UsesVirtualClock() { return clk.virtualClock; }
-
 void AdvanceVirtualClock(std::uint32_t ms) {
   clk.virtualMs += ms;
-  if (Testing().clockHook) Testing().clockHook(clk.virtualMs);
+  TheHost().clockMoved(clk.virtualMs);
 }
 
 // The virtual clock steps by whole milliseconds that add up to exactly one second per hz presents

@@ -1,6 +1,8 @@
-// host.cpp - what a headless start does differently from a real one while it runs, behind one
-// seam: the clock, the waits, the presents, the input and the sound calls go through the host that
-// InitKit chose. The start itself (drivers, lock, audio device) still asks whether it is headless.
+// host.cpp - what a start does differently for tests and replays, behind one seam: the real paths
+// call through the host that InitKit chose, and never ask whether they run under a test. The kit
+// holds the real host; the testing library installs the headless one (testing.cpp).
+#include <ctime>
+
 #include "internal.h"
 #include "kit.h"
 
@@ -10,49 +12,50 @@ std::uint32_t RealMillis() { return static_cast<std::uint32_t>(SDL_GetTicks64())
 void RealIdle() { SDL_Delay(1); }
 void Nothing() {}
 void NothingAfter(int) {}
-void NoSoundCall(const kit_testing::SoundCall&) {}
+void NoSoundCall(bool, const char*, int) {}
+void NoClockHook(std::uint32_t) {}
 bool AnyPad(int) { return true; }
-// A pad plugged into the machine must not change a replay.
-bool OnlyVirtualPads(int deviceIndex) { return SDL_JoystickIsVirtual(deviceIndex) == SDL_TRUE; }
-
-// Nothing sleeps: a wait moves the clock instead.
-void VirtualIdle() { kit::AdvanceVirtualClock(1); }
-
-void TestBackPresented(int presents) {
-  const kit::TestState& test = kit::Testing();
-  if (test.presentHook) test.presentHook();
-  if (test.options.frameLimit >= 0 && presents >= test.options.frameLimit) kit::CloseWindow();
-}
-
-void TestSoundCall(const kit_testing::SoundCall& call) {
-  if (const auto& hook = kit::Testing().soundHook) hook(call);
-}
+bool NeverClosed() { return false; }
+std::uint32_t TimeSeed() { return static_cast<std::uint32_t>(std::time(nullptr) ^ SDL_GetPerformanceCounter()); }
 
 constexpr kit::ScriptedInput kAtRest{};
-constexpr kit::Host kRealHost{RealMillis, RealIdle, kit::WaitForFrameDeadline, Nothing, NothingAfter, &kAtRest,
-                                NoSoundCall, AnyPad};
-kit::Host host = kRealHost;
 
 }  // namespace
 
 namespace kit {
 
-void ChooseHost(bool headless, bool virtualClock) {
-  host = kRealHost;
-  if (virtualClock) {
-    host.millis = VirtualClockNow;
-    host.idle = VirtualIdle;
-    host.paceFrame = Nothing;
-    host.frameShown = AdvanceVirtualFrame;
-  }
-  if (headless) {
-    host.backPresented = TestBackPresented;
-    host.input = &Scripted();
-    host.soundCalled = TestSoundCall;
-    host.padAllowed = OnlyVirtualPads;
-  }
-}
+const Host kRealHost{
+    .startKind = "normal",
+    .setDriverHints = Nothing,
+    .takesLock = true,
+    .lockTag = "",
+    .virtualClock = false,
+    .startMs = 0,
+    .refreshHz = 0,  // the display's
+    .seed = TimeSeed,
+    .closedAtStart = NeverClosed,
+    .opensAudioDevice = true,
+    .timesDisplay = true,
+    .millis = RealMillis,
+    .idle = RealIdle,
+    .paceFrame = WaitForFrameDeadline,
+    .frameShown = Nothing,
+    .backPresented = NothingAfter,
+    .clockMoved = NoClockHook,
+    .input = &kAtRest,
+    .soundCalled = NoSoundCall,
+    .padAllowed = AnyPad,
+};
 
-const Host& TheHost() { return host; }
+namespace {
+const Host* installed = &kRealHost;
+Host active = kRealHost;
+}  // namespace
+
+void InstallHost(const Host* host) { installed = host ? host : &kRealHost; }
+bool IsHeadless() { return installed != &kRealHost; }
+void ChooseHost() { active = *installed; }
+void RestoreRealHost() { active = kRealHost; }
+const Host& TheHost() { return active; }
 
 }  // namespace kit

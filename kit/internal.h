@@ -14,28 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "testing.h"
-
 namespace kit {
 
-// ---- testing.cpp --------------------------------------------------------------------------------
-struct TestState {
-  bool configured = false;  // Configure was called: start headless
-  bool closePending = false;  // RequestClose before InitKit: the next start is closed at once
-  kit_testing::Options options;
-  std::function<void(std::uint32_t)> clockHook;
-  std::function<void()> presentHook;
-  std::function<void(const kit_testing::SoundCall&)> soundHook;
-};
-TestState& Testing();
-
-// What a test holds down, beside the devices (set through testing.h).
+// What a test holds down, beside the devices (set through testing.h, handed over by the host).
 struct ScriptedInput {
   bool keys[256] = {};
   int padBits = 0;
   bool mouse = false;
 };
-ScriptedInput& Scripted();  // testing.cpp; the headless host hands it to input.cpp
 
 // ---- log.cpp ------------------------------------------------------------------------------------
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));  // One line to AppLog.txt.
@@ -52,11 +38,10 @@ int OpenOwnFile(const char* path, int flags, std::string& why);
 // The single-instance lock comes first: a refused second start must not touch the running one's
 // log. False only when another instance holds it; a lock that cannot be taken for any other reason
 // does not stop the game, which starts without one (problem says why).
-bool TakeInstanceLock(bool headless, std::string& problem);
+bool TakeInstanceLock(std::string& problem);  // as the host says: a headless start may take none
 void ReleaseInstanceLock();
 
 // ---- system.cpp ---------------------------------------------------------------------------------
-bool IsHeadless();  // Started for tests or replays (dummy drivers, virtual clock).
 bool Started();                 // between a successful InitKit and EndKit
 SDL_Window* Window();
 SDL_Renderer* Renderer();
@@ -75,8 +60,7 @@ void FramePresented();          // the next read pumps again
 // ---- clock.cpp ----------------------------------------------------------------------------------
 void ClockStart(bool virtualClock, std::uint32_t startMs);  // at InitKit
 void ClockStop();
-bool UsesVirtualClock();
-void AdvanceVirtualClock(std::uint32_t ms);  // moves the clock and tells the clock hook
+void AdvanceVirtualClock(std::uint32_t ms);  // moves the clock and tells the host
 void AdvanceVirtualFrame();                  // one refresh period, as a present does
 void SetVirtualClock(std::uint32_t ms);
 std::uint32_t VirtualClockNow();
@@ -96,20 +80,36 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t
                    std::string* why = nullptr, LoadBudgetShare* share = nullptr);
 void FilesShutdown();  // Closes every file the game left open.
 
-// ---- host.cpp -----------------------------------------------------------------------------------
+// ---- host.cpp ------------------------------------------------------------------------------------
 // What differs between a real start and a headless one (tests, replays); the real paths call
 // through it. Before InitKit and after EndKit the host is the real one.
 struct Host {
+  const char* startKind;                // as the log names the start: "normal" or "headless"
+  void (*setDriverHints)();             // before SDL starts
+  bool takesLock;                       // the single-instance lock
+  const char* lockTag;                  // added to the per-user lock socket's name
+  bool virtualClock;                    // presents move the clock; nothing sleeps
+  std::uint32_t startMs;                // the millisecond counter's first reading, under the virtual clock
+  int refreshHz;                        // 0: the display's
+  std::uint32_t (*seed)();              // the random numbers' seed
+  bool (*closedAtStart)();              // the window counts as closed from the start
+  bool opensAudioDevice;                // false: sounds mix only when pulled
+  bool timesDisplay;                    // a few presents timed at the start tell whether they wait for the display
   std::uint32_t (*millis)();            // the millisecond counter
   void (*idle)();                       // one millisecond of waiting for input
   void (*paceFrame)();                  // just before a timer-paced present is shown
   void (*frameShown)();                 // after every present that reached the window
   void (*backPresented)(int presents);  // after every present of the back buffer, shown or not
+  void (*clockMoved)(std::uint32_t ms); // the virtual clock's new reading
   const ScriptedInput* input;           // held beside the devices; the real host's is always at rest
-  void (*soundCalled)(const kit_testing::SoundCall& call);  // a Play/StopSoundHandle on a valid handle
-  bool (*padAllowed)(int deviceIndex);  // a headless start takes only the pads its test attached
+  void (*soundCalled)(bool play, const char* file, int playType);  // a Play/StopSoundHandle on a valid handle
+  bool (*padAllowed)(int deviceIndex);  // whether a joypad may be opened
 };
-void ChooseHost(bool headless, bool virtualClock);  // at InitKit; (false, false) is the real host
+extern const Host kRealHost;
+void InstallHost(const Host* host);  // the host of the next starts; nullptr: the real one
+bool IsHeadless();                   // a host other than the real one is installed
+void ChooseHost();                   // at InitKit: the installed host becomes the one in use
+void RestoreRealHost();              // at EndKit, and when a start fails
 const Host& TheHost();
 
 // ---- present.cpp --------------------------------------------------------------------------------
@@ -182,6 +182,9 @@ std::string SjisToUtf8(const std::string& sjis);  // Code page 932 to UTF-8; und
 void SoundInit();       // Opens the audio device if there is one; silence (and a log line) if not.
 void SoundShutdown();   // Releases every sound handle and closes the device.
 int LiveSoundCount();
+// Mixes the next frames of the kit's output into out (stereo int16, 44.1 kHz), never beside an open
+// device's own mixing.
+void PullAudio(std::int16_t* out, int frames);
 
 // ---- input.cpp ----------------------------------------------------------------------------------
 void InputInit();

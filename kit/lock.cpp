@@ -46,7 +46,7 @@ LockResult LockFile(const std::string& path, std::string& problem) {
 // frees the name when the process dies. Another user can bind the name first, so a name in use
 // counts as another instance only when its holder runs as this user.
 LockResult LockSocket(std::string& problem) {
-  const std::string name = "shooter-kit-lock-uid-" + std::to_string(geteuid()) + kit::Testing().options.lockTag;
+  const std::string name = "shooter-kit-lock-uid-" + std::to_string(geteuid()) + kit::TheHost().lockTag;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof addr.sun_path - 1));
@@ -136,8 +136,8 @@ LockResult TakeLock(std::string& where, std::string& problem) {
 
 namespace kit {
 
-bool TakeInstanceLock(bool headless, std::string& problem) {
-  if (headless && !kit::Testing().options.singleInstanceLock) return true;
+bool TakeInstanceLock(std::string& problem) {
+  if (!kit::TheHost().takesLock) return true;
   std::string where;
   if (TakeLock(where, problem) == LockResult::held) {
     std::fprintf(stderr, "shooter: another instance is running (it holds %s)\n", where.c_str());

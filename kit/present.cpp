@@ -185,7 +185,7 @@ bool ScreenInit(bool driverNeverWaits) {
   ResetBlendMode();
   scr.timerPacing = driverNeverWaits;
   // Under the virtual clock nothing waits, so there is nothing to find out about the display.
-  const bool probe = !scr.timerPacing && !UsesVirtualClock();
+  const bool probe = !scr.timerPacing && TheHost().timesDisplay;
   ClearOnScreenText();
   if (const char* log = std::getenv("SHOOTER_PRESENT_LOG"); log && *log) {
     scr.presentLog = log;

@@ -340,7 +340,7 @@ void WaitForDecoding() {
 
 void SoundInit() {
   if (g_device) return;
-  if (IsHeadless()) {
+  if (!TheHost().opensAudioDevice) {
     Log("Sound: InitKit: headless start, no audio device; sounds play silently");
     return;
   }
@@ -402,7 +402,7 @@ int PlaySoundHandle(int handle, int playType, int fromStart) {
   using namespace kit;
   Sound* sound = FromHandle(handle);
   if (!sound) return -1;
-  TheHost().soundCalled({true, sound->name.c_str(), playType});
+  TheHost().soundCalled(true, sound->name.c_str(), playType);
   Voice& voice = sound->voices[sound->next];
   sound->next = (sound->next + 1) % sound->bufferCount;
   Wish(*sound, voice, (playType == KIT_PLAY_LOOP ? kLoop : kOnce) | (fromStart ? kFromStart : 0));
@@ -413,12 +413,12 @@ int StopSoundHandle(int handle) {
   using namespace kit;
   Sound* sound = FromHandle(handle);
   if (!sound) return -1;
-  TheHost().soundCalled({false, sound->name.c_str(), 0});
+  TheHost().soundCalled(false, sound->name.c_str(), 0);
   for (int b = 0; b < sound->bufferCount; ++b) Wish(*sound, sound->voices[b], kStop);
   return 0;
 }
 
-void kit_testing::MixAudio(std::int16_t* out, int frames) {
+void kit::PullAudio(std::int16_t* out, int frames) {
   using namespace kit;
   if (!out || frames <= 0) return;
   // Never two mixers at once: with a device open, its callback waits while the test pulls samples.

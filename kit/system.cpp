@@ -1,7 +1,6 @@
 // system.cpp - start and end of the kit in their order, the window and renderer, random numbers.
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <random>
 #include <string>
 
@@ -59,7 +58,6 @@ int DisplayRefresh() {
 
 namespace kit {
 
-bool IsHeadless() { return Testing().configured; }
 
 bool Started() { return sys.started; }
 SDL_Window* Window() { return sys.window; }
@@ -85,24 +83,19 @@ int ChangeWindowMode(int windowed) {
 
 namespace {
 
-void SetDriverHints(bool headless) {
-  if (headless) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // a test runner's signals stay its own
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  }
+void SetDriverHints() {
+  kit::TheHost().setDriverHints();
   // The pad keeps working when the window has no focus (under the dummy driver none ever has).
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 }
 
 // The steps below log why they fail; the caller then undoes the start.
-bool StartSdl(bool headless) {
+bool StartSdl() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     kit::Log("System: InitKit: SDL_Init failed: %s", SDL_GetError());
     return false;
   }
-  if (!headless && InvisibleDriverNotAsked(SDL_GetCurrentVideoDriver())) {
+  if (InvisibleDriverNotAsked(SDL_GetCurrentVideoDriver())) {
     kit::Log("System: InitKit: no usable display: SDL fell back to its %s video driver, which shows no window "
              "(set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=%s to run without one)",
              SDL_GetCurrentVideoDriver(), SDL_GetCurrentVideoDriver());
@@ -137,8 +130,8 @@ bool ChooseRenderer() {
 }
 
 // The clock, the refresh rate, the window's state and the random seed, then the screen.
-bool StartScreen(bool headless) {
-  const kit::TestState& test = kit::Testing();
+bool StartScreen() {
+  const kit::Host& host = kit::TheHost();
   SDL_RendererInfo info;
   const char* rendererName = SDL_GetRendererInfo(sys.renderer, &info) == 0 ? info.name : "unknown";
   const char* videoDriver = SDL_GetCurrentVideoDriver();
@@ -147,14 +140,11 @@ bool StartScreen(bool headless) {
   // ScreenInit times a few presents and decides.
   const bool driverNeverWaits = std::strcmp(videoDriver, "dummy") == 0 || std::strcmp(videoDriver, "offscreen") == 0;
 
-  const bool virtualClock = headless && test.options.virtualClock;
-  kit::ClockStart(virtualClock, test.options.startMs);
-  kit::ChooseHost(headless, virtualClock);
-  sys.refreshHz = headless ? (test.options.hz > 0 ? test.options.hz : 60) : DisplayRefresh();
-  kit::EventsStart(headless && kit::Testing().closePending);
-  kit::Testing().closePending = false;
-  rng.seed(headless ? test.options.seed
-                    : static_cast<std::uint32_t>(std::time(nullptr) ^ SDL_GetPerformanceCounter()));
+  const bool virtualClock = host.virtualClock;
+  kit::ClockStart(virtualClock, host.startMs);
+  sys.refreshHz = host.refreshHz > 0 ? host.refreshHz : DisplayRefresh();
+  kit::EventsStart(host.closedAtStart());
+  rng.seed(host.seed());
 
   kit::Log("System: InitKit: video driver %s, renderer %s, %d Hz%s%s", videoDriver, rendererName, sys.refreshHz,
            driverNeverWaits ? ", paced by timer" : "", virtualClock ? ", virtual clock" : "");
@@ -167,7 +157,7 @@ void AbandonStart() {
   kit::TextShutdown();
   ShutdownSdl();
   kit::ClockStop();
-  kit::ChooseHost(false, false);
+  kit::RestoreRealHost();
   kit::ReleaseInstanceLock();
   kit::CloseLog();
 }
@@ -176,17 +166,20 @@ void AbandonStart() {
 
 int InitKit() {
   if (sys.started) return -1;
-  const bool headless = kit::Testing().configured;
+  kit::ChooseHost();
   std::string lockProblem;
-  if (!kit::TakeInstanceLock(headless, lockProblem)) return -1;
+  if (!kit::TakeInstanceLock(lockProblem)) {
+    kit::RestoreRealHost();
+    return -1;
+  }
   kit::OpenLog();
-  kit::Log("System: InitKit: %s start", headless ? "headless" : "normal");
+  kit::Log("System: InitKit: %s start", kit::TheHost().startKind);
   if (!lockProblem.empty())
     kit::Log("System: InitKit: %s", lockProblem.c_str());
-  SetDriverHints(headless);
+  SetDriverHints();
   // First: fontconfig's search then has the whole of SDL's start and the asset loads to run in.
   kit::TextInit();
-  if (!StartSdl(headless) || !OpenWindow() || !ChooseRenderer() || !StartScreen(headless)) {
+  if (!StartSdl() || !OpenWindow() || !ChooseRenderer() || !StartScreen()) {
     AbandonStart();
     return -1;
   }
@@ -211,7 +204,7 @@ int EndKit() {
   kit::Log("System: EndKit");
   sys.started = false;
   kit::ClockStop();
-  kit::ChooseHost(false, false);
+  kit::RestoreRealHost();
   kit::ReopenWindow();
   kit::ReleaseInstanceLock();
   kit::CloseLog();

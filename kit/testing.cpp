@@ -1,57 +1,127 @@
-// testing.cpp - the test hooks of testing.h.
+// testing.cpp - the test hooks of testing.h and the headless host they start the kit with. Built
+// into a library of its own, which the game does not link.
 #include "testing.h"
 
 #include <png.h>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "internal.h"
 #include "kit.h"
 
-namespace kit {
-TestState& Testing() {
-  static TestState state;
-  return state;
+namespace {
+
+struct TestState {
+  bool closePending = false;  // RequestClose before InitKit: the next start is closed at once
+  kit_testing::Options options;
+  std::function<void(std::uint32_t)> clockHook;
+  std::function<void()> presentHook;
+  std::function<void(const kit_testing::SoundCall&)> soundHook;
+};
+TestState test;
+kit::ScriptedInput scripted;
+
+// ---- the headless host -------------------------------------------------------------------------
+
+void HeadlessHints() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // a test runner's signals stay its own
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 }
 
-ScriptedInput& Scripted() {
-  static ScriptedInput input;
-  return input;
+std::uint32_t FixedSeed() { return test.options.seed; }
+
+bool ClosePending() {
+  const bool pending = test.closePending;
+  test.closePending = false;
+  return pending;
 }
-}  // namespace kit
+
+void Nothing() {}
+
+// Nothing sleeps: a wait moves the clock instead.
+void VirtualIdle() { kit::AdvanceVirtualClock(1); }
+
+void BackPresented(int presents) {
+  if (test.presentHook) test.presentHook();
+  if (test.options.frameLimit >= 0 && presents >= test.options.frameLimit) kit::CloseWindow();
+}
+
+void ClockMoved(std::uint32_t ms) {
+  if (test.clockHook) test.clockHook(ms);
+}
+
+void SoundCalled(bool play, const char* file, int playType) {
+  if (test.soundHook) test.soundHook({play, file, playType});
+}
+
+// A pad plugged into the machine must not change a replay.
+bool OnlyVirtualPads(int deviceIndex) { return SDL_JoystickIsVirtual(deviceIndex) == SDL_TRUE; }
+
+kit::Host headless;
+
+void InstallHeadlessHost() {
+  headless = kit::kRealHost;
+  headless.startKind = "headless";
+  headless.setDriverHints = HeadlessHints;
+  headless.takesLock = test.options.singleInstanceLock;
+  headless.lockTag = test.options.lockTag.c_str();
+  headless.refreshHz = test.options.hz > 0 ? test.options.hz : 60;
+  headless.seed = FixedSeed;
+  headless.closedAtStart = ClosePending;
+  headless.opensAudioDevice = false;
+  if (test.options.virtualClock) {
+    headless.virtualClock = true;
+    headless.startMs = test.options.startMs;
+    headless.timesDisplay = false;
+    headless.millis = kit::VirtualClockNow;
+    headless.idle = VirtualIdle;
+    headless.paceFrame = Nothing;
+    headless.frameShown = kit::AdvanceVirtualFrame;
+  }
+  headless.backPresented = BackPresented;
+  headless.clockMoved = ClockMoved;
+  headless.input = &scripted;
+  headless.soundCalled = SoundCalled;
+  headless.padAllowed = OnlyVirtualPads;
+  kit::InstallHost(&headless);
+}
+
+}  // namespace
 
 namespace kit_testing {
 
-using kit::Testing;
-
 void Configure(const Options& options) {
-  Testing().configured = true;
-  Testing().options = options;
+  test.options = options;
+  InstallHeadlessHost();
 }
 
 void Reset() {
-  Testing() = kit::TestState{};
+  test = TestState{};
+  kit::InstallHost(nullptr);
   ReleaseAllInput();
 }
 
 void SetKeyDown(int scanCode, bool down) {
-  if (scanCode >= 0 && scanCode < 256) kit::Scripted().keys[scanCode] = down;
+  if (scanCode >= 0 && scanCode < 256) scripted.keys[scanCode] = down;
 }
 
-void ReleaseAllInput() { kit::Scripted() = kit::ScriptedInput{}; }
-void SetPadBits(int bits) { kit::Scripted().padBits = bits; }
-void SetMouseButton(bool down) { kit::Scripted().mouse = down; }
+void ReleaseAllInput() { scripted = kit::ScriptedInput{}; }
+void SetPadBits(int bits) { scripted.padBits = bits; }
+void SetMouseButton(bool down) { scripted.mouse = down; }
 void RequestClose() {
   if (kit::Started())
     kit::CloseWindow();
   else
-    Testing().closePending = true;
+    test.closePending = true;
 }
 
-void SetClockHook(std::function<void(std::uint32_t ms)> hook) { Testing().clockHook = std::move(hook); }
-void SetPresentHook(std::function<void()> hook) { Testing().presentHook = std::move(hook); }
-void SetSoundHook(std::function<void(const SoundCall&)> hook) { Testing().soundHook = std::move(hook); }
+void SetClockHook(std::function<void(std::uint32_t ms)> hook) { test.clockHook = std::move(hook); }
+void SetPresentHook(std::function<void()> hook) { test.presentHook = std::move(hook); }
+void SetSoundHook(std::function<void(const SoundCall&)> hook) { test.soundHook = std::move(hook); }
 
 void SetMillisecondCount(std::uint32_t ms) { kit::SetVirtualClock(ms); }
 std::uint32_t PeekMillisecondCount() { return GetMillisecondCount(0); }
@@ -104,5 +174,6 @@ std::string OnScreenTextUtf8() { return kit::SjisToUtf8(kit::OnScreenText()); }
 int PresentCount() { return kit::BackPresentCount(); }
 int LiveImageHandles() { return kit::LiveImageCount(); }
 int LiveSoundHandles() { return kit::LiveSoundCount(); }
+void MixAudio(std::int16_t* out, int frames) { kit::PullAudio(out, frames); }
 
 }  // namespace kit_testing
