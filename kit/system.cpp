@@ -177,9 +177,15 @@ int InitKit() {
   if (!lockProblem.empty())
     kit::Log("System: InitKit: %s", lockProblem.c_str());
   SetDriverHints();
-  // First: fontconfig's search then has the whole of SDL's start and the asset loads to run in.
+  if (!StartSdl()) {
+    AbandonStart();
+    return -1;
+  }
+  // Only after SDL's start: libdbus forks there to launch a session bus when there is none, and a
+  // child forked while another thread holds the allocator's lock waits on it for ever. fontconfig's
+  // search still has the window, the screen and the asset loads to run in.
   kit::TextInit();
-  if (!StartSdl() || !OpenWindow() || !ChooseRenderer() || !StartScreen()) {
+  if (!OpenWindow() || !ChooseRenderer() || !StartScreen()) {
     AbandonStart();
     return -1;
   }
