@@ -24,14 +24,7 @@ install_packages() {
   fi
 }
 
-configure() {  # configure DIR [cmake options...]: once, or again when the options changed
-  local dir=$1; shift
-  local stamp="$dir/dev-options.txt"
-  if [[ ! -f "$dir/CMakeCache.txt" || "$(cat "$stamp" 2>/dev/null)" != "$*" ]]; then
-    cmake -S . -B "$dir" "$@" >/dev/null
-    echo "$*" > "$stamp"
-  fi
-}
+source tools/configure.sh
 
 case "${1:-}" in
   play)
@@ -43,7 +36,8 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    configure build-debug -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_WERROR=ON
+    # Named, so that a missing test package stops here rather than leaving the tests out.
+    configure build-debug -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_WERROR=ON -DSHOOTER_TESTS=ON -DSHOOTER_BENCH=ON
     cmake --build build-debug -j"$(nproc)"
     (cd build-debug && ctest --output-on-failure -j"${SHOOTER_CTEST_JOBS:-$(nproc)}")
     # Further stages (sanitizers, fuzzing, the real window...): each script in tests/ci, in name order.

@@ -2,10 +2,9 @@
 # The whole test suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/configure.sh
 dir=build-asan
-if [[ ! -f $dir/CMakeCache.txt ]]; then
-  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_SANITIZE=ON -DSHOOTER_BENCH=OFF -DSHOOTER_WERROR=ON >/dev/null
-fi
+configure $dir -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_SANITIZE=ON -DSHOOTER_TESTS=ON -DSHOOTER_BENCH=OFF -DSHOOTER_WERROR=ON
 cmake --build $dir -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0

@@ -3,9 +3,9 @@
 # two compilers warn about different things.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/configure.sh
 dir=build-clang
-if [[ ! -f $dir/CMakeCache.txt ]]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_WERROR=ON >/dev/null
-fi
+CC=clang-14 CXX=clang++-14 configure $dir -DCMAKE_BUILD_TYPE=Debug -DSHOOTER_WERROR=ON -DSHOOTER_TESTS=ON \
+  -DSHOOTER_BENCH=ON
 cmake --build $dir -j"$(nproc)"
 (cd $dir && ctest --output-on-failure -j"${SHOOTER_CTEST_JOBS:-$(nproc)}")

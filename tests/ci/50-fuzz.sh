@@ -4,11 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+source tools/configure.sh
 dir=build-fuzz
-if [[ ! -f $dir/CMakeCache.txt ]]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DSHOOTER_FUZZ=ON -DSHOOTER_BENCH=OFF -DSHOOTER_WERROR=ON >/dev/null
-fi
+CC=clang-14 CXX=clang++-14 configure $dir -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DSHOOTER_FUZZ=ON -DSHOOTER_TESTS=OFF -DSHOOTER_BENCH=OFF -DSHOOTER_WERROR=ON
 cmake --build $dir -j"$(nproc)" --target fuzz-targets
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software

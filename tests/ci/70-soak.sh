@@ -4,10 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+source tools/configure.sh
 dir=build-release
-if [[ ! -f $dir/CMakeCache.txt ]]; then
-  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Release -DSHOOTER_WERROR=ON >/dev/null
-fi
+configure $dir -DCMAKE_BUILD_TYPE=Release -DSHOOTER_WERROR=ON -DSHOOTER_TESTS=ON -DSHOOTER_BENCH=ON
 cmake --build $dir -j"$(nproc)" --target shooter-soak
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
