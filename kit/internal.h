@@ -185,6 +185,8 @@ int LiveSoundCount();
 // Mixes the next frames of the kit's output into out (stereo int16, 44.1 kHz), never beside an open
 // device's own mixing.
 void PullAudio(std::int16_t* out, int frames);
+// Blocks until every sound has been decoded to its end (tests and benchmarks); not while paused.
+void WaitForDecoding();
 
 // ---- input.cpp ----------------------------------------------------------------------------------
 void InputInit();

@@ -426,5 +426,3 @@ void kit::PullAudio(std::int16_t* out, int frames) {
   Mix(out, frames);
   if (g_device) SDL_UnlockAudioDevice(g_device);
 }
-
-void kit_testing::WaitForSoundDecoding() { kit::WaitForDecoding(); }

@@ -64,9 +64,6 @@ bool DeviceOpen();  // an audio device is playing the mixer's output
 // Holds the background decoding back, or lets it go on (tests of a decoder that lags).
 void PauseDecoding(bool paused);
 
-// Blocks until every sound has been decoded to its end (tests and benchmarks); not while paused.
-void WaitForDecoding();
-
 // True once the background has decoded the sound to its end (or it never needed the background).
 bool DecodedToTheEnd(int handle);
 

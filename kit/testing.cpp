@@ -175,5 +175,6 @@ int PresentCount() { return kit::BackPresentCount(); }
 int LiveImageHandles() { return kit::LiveImageCount(); }
 int LiveSoundHandles() { return kit::LiveSoundCount(); }
 void MixAudio(std::int16_t* out, int frames) { kit::PullAudio(out, frames); }
+void WaitForSoundDecoding() { kit::WaitForDecoding(); }
 
 }  // namespace kit_testing
