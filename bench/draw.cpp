@@ -13,7 +13,7 @@
 #include "kit/image_internal.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
-#include "tests/image_files.h"
+#include "tests/support/image_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "game/enemies.h"
 #include "game/stagemap.h"
-#include "game_fixture.h"
+#include "tests/support/game_fixture.h"
 #include "kit/sound_internal.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game/boss.h"
-#include "stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 class BossTest : public StageTest {
  protected:

@@ -4,7 +4,7 @@
 
 #include "game/boss.h"
 #include "game/bullets.h"
-#include "stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 class BulletTest : public StageTest {
  protected:

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/enemies.h"
-#include "stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 class EnemyTest : public StageTest {
  protected:

@@ -6,7 +6,7 @@
 #include "game/entity.h"
 #include "game/player.h"
 #include "game/speed.h"
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

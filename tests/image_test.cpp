@@ -13,7 +13,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
-#include "tests/image_files.h"
+#include "tests/support/image_files.h"
 #include "tests/support/scratch.h"
 
 namespace {

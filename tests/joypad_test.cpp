@@ -16,7 +16,7 @@
 #include "game/stagemap.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/scratch.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "game/stagemap.h"
 #include "kit/internal.h"
-#include "stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 namespace {
 

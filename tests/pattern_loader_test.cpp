@@ -6,7 +6,7 @@
 
 #include "game/enemies.h"
 #include "kit/internal.h"
-#include "stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "game/speed.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

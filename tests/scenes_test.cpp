@@ -14,7 +14,7 @@
 #include "game/scenes.h"
 #include "game/speed.h"
 #include "game/stagemap.h"
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/scratch.h"
 
 namespace {

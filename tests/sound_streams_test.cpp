@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/sound_internal.h"
-#include "tests/sound_fixtures.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace {
 

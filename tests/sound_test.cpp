@@ -7,7 +7,7 @@
 #include "kit/kit.h"
 #include "kit/sound_internal.h"
 #include "kit/testing.h"
-#include "tests/sound_fixtures.h"
+#include "tests/support/sound_fixtures.h"
 #include "tests/support/scratch.h"
 
 #include <unistd.h>

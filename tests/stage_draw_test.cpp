@@ -9,10 +9,10 @@
 #include "game/boss.h"
 #include "game/bullets.h"
 #include "game/stagemap.h"
-#include "game_fixture.h"
-#include "image_files.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/image_files.h"
 #include "kit/internal.h"
-#include "stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "game/enemies.h"
 #include "game/stagemap.h"
-#include "stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 class StageMapTest : public StageTest {
  protected:

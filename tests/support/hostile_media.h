@@ -14,7 +14,7 @@
 
 #include <jpeglib.h>  // needs size_t and FILE declared first
 
-#include "tests/sound_fixtures.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace hostile_media {
 
