@@ -9,6 +9,7 @@
 #include "game/enemies.h"
 #include "game/stagemap.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/headless_kit.h"
 #include "kit/sound_internal.h"
 
 #include <algorithm>
@@ -703,11 +704,11 @@ TEST(Sound, AWholeGameMixedThroughTheKitNeverReachesFullScale) {
   });
   kit_testing::Options options;
   options.frameLimit = 60 * 60;
-  kit_testing::Configure(options);
-  const int result = WinMain(nullptr, nullptr, nullptr, 0);
-  kit_testing::SetClockHook(nullptr);
-  kit_testing::SetPresentHook(nullptr);
-  kit_testing::Reset();
+  int result = -1;
+  {
+    const test_support::HeadlessKit game(options, test_support::HeadlessKit::kByTheGame);
+    result = WinMain(nullptr, nullptr, nullptr, 0);
+  }  // the hooks go with it
   fs::current_path(home);
   test_support::ResetGameState();
 

@@ -13,6 +13,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
+#include "tests/support/headless_kit.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -156,13 +157,13 @@ TEST(LineReader, TableOfOpenFilesIsBounded) {
 TEST(LineReader, EndKitClosesFilesLeftOpen) {
   ScratchDir dir{"files"};
   const std::string path = dir.Write("a.dat", "x\r\n");
-  kit_testing::Configure(kit_testing::Options{});
-  ASSERT_EQ(InitKit(), 0);
   std::vector<int> handles;
-  for (int i = 0; i < 16; ++i) handles.push_back(OpenReadFile(path.c_str()));
-  ASSERT_EQ(std::count(handles.begin(), handles.end(), 0), 0);
-  EndKit();
-  kit_testing::Reset();
+  {
+    const test_support::HeadlessKit kit;
+    ASSERT_TRUE(kit.Started());
+    for (int i = 0; i < 16; ++i) handles.push_back(OpenReadFile(path.c_str()));
+    ASSERT_EQ(std::count(handles.begin(), handles.end(), 0), 0);
+  }  // EndKit
   char buffer[16];
   for (int h : handles) EXPECT_EQ(ReadFileLine(buffer, sizeof buffer, h), -1) << "handle " << h;
   for (int i = 0; i < 16; ++i) {

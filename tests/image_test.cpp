@@ -8,11 +8,13 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "kit/image_internal.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
+#include "tests/support/headless_kit.h"
 #include "tests/support/image_files.h"
 #include "tests/support/scratch.h"
 
@@ -409,16 +411,13 @@ class KitImages : public ::testing::Test {
  protected:
   // Each test runs in a folder of its own (test_main), so the AppLog.txt there is its alone.
   void SetUp() override {
-    kit_testing::Reset();
-    kit_testing::Configure({});
-    ASSERT_EQ(InitKit(), 0);
+    kit_.emplace();
+    ASSERT_TRUE(kit_->Started());
     SetTargetScreen(KIT_SCREEN_BACK);
     ClearTargetScreen();
   }
-  void TearDown() override {
-    EndKit();
-    kit_testing::Reset();
-  }
+  void TearDown() override { kit_.reset(); }
+  std::optional<test_support::HeadlessKit> kit_;
   // Writes the bytes and returns the kit's name for the file, with a backslash as the game writes it.
   std::string Write(const char* name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = dir_ + "/" + name;
@@ -463,7 +462,7 @@ TEST_F(KitImages, FilesAreKnownByTheirBytesNotTheirNames) {
   for (int f : frames) EXPECT_EQ(f, -1);
   EXPECT_EQ(kit_testing::LiveImageHandles(), 2);
 
-  EndKit();
+  kit_->End();
   EXPECT_EQ(kit_testing::LiveImageHandles(), 0) << "EndKit releases every handle";
   std::FILE* log = std::fopen("AppLog.txt", "r");
   ASSERT_NE(log, nullptr);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "game/player.h"
 #include "game/scenes.h"
@@ -17,6 +18,7 @@
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/headless_kit.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -35,8 +37,8 @@ class JoypadTest : public GameTest {
   }
   void TearDown() override {
     // EndKit shuts SDL down, the pad with it; without the kit the pad is ours to remove.
-    if (kitStarted_) {
-      EndKit();
+    if (kit_) {
+      kit_.reset();
     } else if (SDL_WasInit(SDL_INIT_JOYSTICK)) {
       Unplug();
       SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
@@ -58,9 +60,8 @@ class JoypadTest : public GameTest {
     device_ = -1;
   }
   void StartKit() {
-    kit_testing::Configure(kit_testing::Options{});
-    ASSERT_EQ(0, InitKit());
-    kitStarted_ = true;
+    kit_.emplace(kit_testing::Options{});
+    ASSERT_TRUE(kit_->Started());
   }
   void Set(int x, int y, bool fire) {
     SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(x));
@@ -70,7 +71,7 @@ class JoypadTest : public GameTest {
 
   int device_ = -1;
   SDL_Joystick* stick_ = nullptr;
-  bool kitStarted_ = false;
+  std::optional<test_support::HeadlessKit> kit_;
 };
 
 TEST_F(JoypadTest, PadFromStartUpGivesTheFiveBitsBeyondAQuarterOfTheTravel) {
@@ -298,7 +299,7 @@ TEST_F(JoypadTest, PadAloneStartsAGameSteersAndFires) {
     seen.push_back({GetMillisecondCount(0), currentScene, ship.x, ship.y,
                     shots[0].life + shots[1].life + shots[2].life});
   });
-  kit_testing::Configure(kit_testing::Options{});
+  const test_support::HeadlessKit game({}, test_support::HeadlessKit::kByTheGame);
   const int result = WinMain(nullptr, nullptr, nullptr, 0);
   fs::current_path(home);
   stick_ = nullptr;  // gone with the kit's shutdown

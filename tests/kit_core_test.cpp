@@ -10,29 +10,28 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "kit/kit.h"
 #include "kit/testing.h"
+#include "tests/support/headless_kit.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
 class KitTest : public ::testing::Test {
  protected:
+  // The tests below that end and start the kit again themselves test exactly that; the kit that
+  // runs at the end is ended here all the same (EndKit does nothing when it is not running).
   void Start(kit_testing::Options options = {}) {
-    kit_testing::Reset();
-    kit_testing::Configure(options);
-    ASSERT_EQ(InitKit(), 0);
-    started_ = true;
+    kit_.emplace(options);
+    ASSERT_TRUE(kit_->Started());
   }
-  void TearDown() override {
-    if (started_) EndKit();
-    kit_testing::Reset();
-  }
-  bool started_ = false;
+  void TearDown() override { kit_.reset(); }
+  std::optional<test_support::HeadlessKit> kit_;
 };
 
 TEST_F(KitTest, VirtualClockStepsOneRefreshPerPresent) {
@@ -156,10 +155,8 @@ TEST_F(KitTest, KitStartsAgainAfterEndAndRefusesASecondStart) {
   PrintToScreen("%d");
   EXPECT_EQ(kit_testing::OnScreenTextUtf8(), "abc%d") << "plain text, no format";
   EndKit();
-  started_ = false;
   kit_testing::Configure({});
   ASSERT_EQ(InitKit(), 0);
-  started_ = true;
   EXPECT_EQ(kit_testing::OnScreenTextUtf8(), "") << "reset by EndKit";
   EXPECT_EQ(ProcessMessage(), 0) << "a new start is not closed";
 }

@@ -12,17 +12,12 @@
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/headless_kit.h"
 
 namespace {
 
 // Each test runs in a folder of its own, with the real C_MEDIA.
-class Present : public GameTest {
- protected:
-  void TearDown() override {
-    kit_testing::Reset();
-    GameTest::TearDown();
-  }
-};
+class Present : public GameTest {};
 
 // How many pixels of the shown picture differ in colour from the back buffer + text drawn on a copy
 // (-1: nothing could be read back). Alpha is not compared: the window has none.
@@ -53,7 +48,7 @@ TEST_F(Present, EveryShownFrameIsTheBackBufferWithTheText) {
     kit_testing::Options options;
     options.hz = hz;
     options.frameLimit = 2400;
-    kit_testing::Configure(options);
+    const test_support::HeadlessKit game(options, test_support::HeadlessKit::kByTheGame);
     // Space on the title, then fire held and the ship steered up and down until the game is lost.
     kit_testing::SetClockHook([](std::uint32_t ms) {
       const bool fire = ms >= 600 && (ms < 700 || ms >= 1000) && ms % 700 < 500;
@@ -81,7 +76,6 @@ TEST_F(Present, EveryShownFrameIsTheBackBufferWithTheText) {
     } else {
       EXPECT_GE(withText, compared - 1);  // Half Mode is printed once the title is left
     }
-    kit_testing::Reset();
   }
 }
 

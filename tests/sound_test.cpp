@@ -7,6 +7,7 @@
 #include "kit/kit.h"
 #include "kit/sound_internal.h"
 #include "kit/testing.h"
+#include "tests/support/headless_kit.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/scratch.h"
 
@@ -423,9 +424,8 @@ TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
   scratch.Write("loop.ogg", Fixture("ogg stereo 44k"));
   scratch.Write("broken.wav", Bytes{'R', 'I', 'F', 'F', 1, 2, 3});
 
-  kit_testing::Reset();
-  kit_testing::Configure({});
-  ASSERT_EQ(InitKit(), 0);
+  test_support::HeadlessKit kit;
+  ASSERT_TRUE(kit.Started());
   EXPECT_NE(ReadLog().find("sounds play silently"), std::string::npos) << "no device is reported";
   const int music = LoadSoundHandle((dir + "\\music.wav").c_str(), 3);  // the game's separator
   const int effect = LoadSoundHandle((dir + "/effect.mp3").c_str(), 3);
@@ -443,10 +443,9 @@ TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
   std::vector<std::int16_t> out(2 * 4410);
   kit_testing::MixAudio(out.data(), 4410);
   EXPECT_GT(Rms(out, 0, out.size()), 5000) << "the loop plays";
-  EndKit();
+  kit.End();
   EXPECT_EQ(kit_testing::LiveSoundHandles(), 0);
   EXPECT_EQ(PlaySoundHandle(music, KIT_PLAY_ONCE, 1), -1);
-  kit_testing::Reset();
 }
 
 // A real device (SDL's dummy driver here) runs the mixer on its own thread while the game plays,

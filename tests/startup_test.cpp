@@ -12,6 +12,7 @@
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/headless_kit.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -29,7 +30,6 @@ class StartupTest : public GameTest {
     fs::current_path(dir_);
   }
   void TearDown() override {
-    kit_testing::Reset();
     fs::current_path(home_);
     GameTest::TearDown();
   }
@@ -42,8 +42,9 @@ class StartupTest : public GameTest {
     Write("map.dat", map);
     Write("zako01.pat", "1\r\n1\r\n0,0,0\r\n");
   }
+  // The game from WinMain, headless; the hooks set before stay for the run and go after it.
   int Run(kit_testing::Options options = {}) {
-    kit_testing::Configure(options);
+    const test_support::HeadlessKit game(options, test_support::HeadlessKit::kByTheGame);
     return WinMain(nullptr, nullptr, nullptr, 0);
   }
   std::string AppLog() {
@@ -165,7 +166,6 @@ TEST_F(StartupTest, EveryRefusedDataFileIsShownAndLoggedWithItsReason) {
     if (c.patterns) Write("zako01.pat", c.patterns);
     int firstLine = 0, secondLine = 0, lower = 0;
     std::string shown;
-    kit_testing::Reset();
     kit_testing::SetPresentHook([&] {
       firstLine = InkIn(0, 18);
       secondLine = InkIn(18, 36);
@@ -231,7 +231,6 @@ TEST_F(StartupTest, TheErrorScreenWaitsForAFreshInputOrTenSeconds) {
   EXPECT_EQ(20, presents);
 
   // No input at all: ten seconds of presents.
-  kit_testing::Reset();
   kit_testing::SetPresentHook([&] {
     ++presents;
     lastMs = kit_testing::PeekMillisecondCount();

@@ -12,11 +12,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "kit/text_internal.h"
+#include "tests/support/headless_kit.h"
 
 namespace {
 
@@ -32,16 +34,15 @@ class Text : public ::testing::Test {
  protected:
   void SetUp() override { Start(); }
   void TearDown() override {
-    EndKit();
+    kit_.reset();
     kit::OverrideFontFile(nullptr);
-    kit_testing::Reset();
   }
   void Start() {
-    kit_testing::Reset();
-    kit_testing::Configure({});
-    ASSERT_EQ(InitKit(), 0);
+    kit_.emplace();
+    ASSERT_TRUE(kit_->Started());
     SetTargetScreen(KIT_SCREEN_BACK);
   }
+  std::optional<test_support::HeadlessKit> kit_;
   static void Fill(std::uint32_t colour) { DrawRectangle(0, 0, KIT_SCREEN_WIDTH, KIT_SCREEN_HEIGHT, colour, 1); }
   static void SetFont(int size, int thickness, int type) {
     SetDefaultFontSize(size);
@@ -370,7 +371,7 @@ TEST_F(Text, OnScreenUnderscoresAndDescendersAreNotCutOff) {
 }
 
 TEST_F(Text, WithoutAFontTheKitStartsAndDrawsNoText) {
-  EndKit();
+  kit_.reset();
   kit::OverrideFontFile("/nonexistent/font.ttf");
   Start();
   EXPECT_TRUE(kit::TextFontFile().empty());

@@ -44,20 +44,23 @@ class GameTest : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 // With the kit started headless: virtual clock, scripted input, the back buffer as draw target.
 // ---------------------------------------------------------------------------------------------
+#include <optional>
+
 #include "kit/kit.h"
 #include "kit/testing.h"
+#include "tests/support/headless_kit.h"
 
 class KitGameTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    kit_testing::Configure(kit_testing::Options{});
-    ASSERT_EQ(0, InitKit());
+    kit_.emplace();
+    ASSERT_TRUE(kit_->Started());
     SetTargetScreen(KIT_SCREEN_BACK);
   }
   void TearDown() override {
-    EndKit();
-    kit_testing::Reset();
+    kit_.reset();
     GameTest::TearDown();
   }
+  std::optional<test_support::HeadlessKit> kit_;
 };
