@@ -9,7 +9,9 @@
 #include "game/enemies.h"
 #include "game/stagemap.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/headless_kit.h"
+#include "tests/support/process.h"
 #include "kit/sound_internal.h"
 
 #include <algorithm>
@@ -32,12 +34,7 @@ namespace fs = std::filesystem;
 
 const fs::path kMedia = test_support::SourceMedia();
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadAll(const fs::path& p) { return test_support::ReadFile(p); }
 
 uint32_t U16(const std::string& s, size_t at) { return uint8_t(s[at]) | uint32_t(uint8_t(s[at + 1])) << 8; }
 uint32_t U32(const std::string& s, size_t at) { return U16(s, at) | U16(s, at + 2) << 16; }
@@ -666,7 +663,7 @@ TEST(Sound, AWholeGameMixedThroughTheKitNeverReachesFullScale) {
   rows[7][25] = 'A';
   std::string map = "40\r\n";
   for (const std::string& r : rows) map += r + "\r\n";
-  std::ofstream(dir / "C_MEDIA" / "map.dat", std::ios::binary) << map;
+  test_support::WriteFile(dir / "C_MEDIA" / "map.dat", map);
   fs::current_path(dir);
 
   Meter meter;
@@ -728,9 +725,11 @@ TEST(Sound, AWholeGameMixedThroughTheKitNeverReachesFullScale) {
 
 TEST(Assets, GeneratorRemakesTheCommittedFilesExactly) {
   const test_support::ScratchDir scratch{"assets"};
-  const fs::path& out = scratch.Path();
-  std::string cmd = std::string("\"") + SHOOTER_ASSETS_TOOL + "\" \"" + out.string() + "\" 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const fs::path out = scratch.Path() / "made";
+  fs::create_directory(out);
+  const fs::path said = scratch.Path() / "said.txt";
+  const test_support::Ended tool = test_support::Run({{SHOOTER_ASSETS_TOOL, out.string()}, {}, {}, said, said});
+  ASSERT_EQ(tool.status, 0) << SHOOTER_ASSETS_TOOL << ": " << test_support::ReadFile(said);
   size_t made = 0;
   for (const auto& e : fs::directory_iterator(out)) {
     ++made;

@@ -16,7 +16,10 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/replay_runner.h"
 #include "tests/support/scratch.h"
+#include "tests/support/stage_files.h"
 #include "tests/support/trace.h"
 
 namespace {
@@ -81,10 +84,7 @@ struct Stage {
   }
   // A map file as the game reads it: lines ending CR LF.
   static Stage Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string text = all.str();
+    const std::string text = test_support::ReadFile(file);
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
       std::size_t end = text.find("\r\n", at);
@@ -109,8 +109,7 @@ struct Stage {
   }
 };
 
-// One pattern: step 0 stands still for ever (0 frames, repeated).
-const char kStillPattern[] = "1\r\n1\r\n0,0,0\r\n";
+using test_support::kStillPattern;
 // Pattern 0 flies left at the speed of code 2.
 const char kLeftPattern[] = "1\r\n1\r\n0,-2,0\r\n";
 
@@ -129,22 +128,20 @@ class ReplayDir {
   // (without them the game runs on with invalid handles: the positions are the same, but the trace
   // lists no sound calls).
   void UseStage(const Stage& stage, const std::string& patterns) {
-    std::ofstream(dir_ / "C_MEDIA" / "map.dat", std::ios::binary) << stage.File();
-    std::ofstream(dir_ / "C_MEDIA" / "zako01.pat", std::ios::binary) << patterns;
+    test_support::WriteFile(dir_ / "C_MEDIA" / "map.dat", stage.File());
+    test_support::WriteFile(dir_ / "C_MEDIA" / "zako01.pat", patterns);
     LinkRealMedia(false);
   }
   // Everything of the real C_MEDIA, stage and patterns included. False when there is none.
   bool UseRealMedia() { return LinkRealMedia(true); }
 
   // Runs shooter-replay with the script; returns its exit status and reads the trace.
-  int Run(const std::string& script, const std::string& options = "") {
-    std::ofstream(dir_ / "script.txt") << script;
-    const std::string command = "cd '" + dir_.string() + "' && '" SHOOTER_REPLAY_TOOL
-                                "' --input script.txt --trace trace.jsonl " +
-                                options + " > out.txt 2>&1";
-    const int status = std::system(command.c_str());
-    trace = ReadTrace(dir_ / "trace.jsonl");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int Run(const std::string& script, std::vector<std::string> options = {}) {
+    test_support::WriteFile(dir_ / "script.txt", script);
+    options.insert(options.begin(), {"--input", "script.txt"});
+    test_support::ReplayRun run = test_support::RunReplay(dir_, options, "trace.jsonl");
+    trace = std::move(run.trace);
+    return run.status;
   }
 
   const fs::path& Path() const { return dir_; }
@@ -486,7 +483,7 @@ TEST(EndToEnd, HalfModeAtThirtyHertz) {
   run.UseStage(Stage::Small(1), kStillPattern);
   // Space after the calibration (a whole second at 30 Hz); the ship then waits in the bottom-left
   // corner, out of the arms' reach along the whole path.
-  ASSERT_EQ(0, run.Run("0 -\n1500 space\n1520 -\n1600 down\n40000 close\n", "--hz 30"));
+  ASSERT_EQ(0, run.Run("0 -\n1500 space\n1520 -\n1600 down\n40000 close\n", {"--hz", "30"}));
   const std::vector<Frame>& t = run.trace;
   const std::size_t play = FindScene(t, 2);
   ASSERT_LT(play, t.size());

@@ -2,11 +2,6 @@
 // every slot: shooter-replay runs the game on them within a bounded memory, and the log says why
 // each refused file was refused. (How long that start takes is measured by bench/hostile.cpp.)
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <fcntl.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -19,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/hostile_media.h"
+#include "tests/support/replay_runner.h"
 #include "tests/support/scratch.h"
-
-extern char** environ;
 
 // g++ tells of AddressSanitizer with __SANITIZE_ADDRESS__, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,46 +34,17 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using namespace hostile_media;
 
-struct ReplayRun {
-  int status = -1;
-  double peakMb = 0;
-  std::string log;
-};
-
 // shooter-replay in dir for the given frames of play, waiting for the background decoding at the
-// first present when asked; its peak resident memory.
-ReplayRun Replay(const fs::path& dir, const char* frames, bool decoded) {
+// first present when asked.
+test_support::ReplayRun Replay(const fs::path& dir, const char* frames, bool decoded) {
   // Fire starts a game, and again after each game over, so every frame counts as play: the title's
   // wait alone would run out the runner's clock in a moment of real time.
-  std::ofstream script(dir / "script.txt");
-  script << "0 -\n";
-  for (int ms = 1100; ms < 2000000; ms += 10000) script << ms << " space\n" << ms + 100 << " -\n";
-  script.close();
-  const std::string binary = SHOOTER_REPLAY_TOOL;
-  const std::string scriptPath = (dir / "script.txt").string();
-  const char* argv[] = {binary.c_str(), "--input",      scriptPath.c_str(), "--frames",
-                        frames,         "--decoded-by", "1",                nullptr};
-  if (!decoded) argv[5] = nullptr;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  ReplayRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) return run;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.peakMb = double(usage.ru_maxrss) / 1024;
-  std::ifstream log(dir / "AppLog.txt");
-  run.log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
-  return run;
-}
-
-void Write(const fs::path& file, const Bytes& bytes) {
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::string script = "0 -\n";
+  for (int ms = 1100; ms < 2000000; ms += 10000) script += std::to_string(ms) + " space\n" + std::to_string(ms + 100) + " -\n";
+  test_support::WriteFile(dir / "script.txt", script);
+  std::vector<std::string> arguments = {"--input", "script.txt", "--frames", frames};
+  if (decoded) arguments.insert(arguments.end(), {"--decoded-by", "1"});
+  return test_support::RunReplay(dir, arguments);
 }
 
 TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinMemory) {
@@ -115,17 +81,15 @@ TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinMemory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (std::size_t i = 0; i < pictures.size(); ++i) Write(pictures[i], c.picture(i));
-    for (const fs::path& sound : sounds) Write(sound, sound.extension() == ".mp3" ? longMp3 : longWav);
+    for (std::size_t i = 0; i < pictures.size(); ++i) test_support::WriteFile(pictures[i], c.picture(i));
+    for (const fs::path& sound : sounds) test_support::WriteFile(sound, sound.extension() == ".mp3" ? longMp3 : longWav);
     // Start-up to the first frame of play.
-    fs::remove(dir / "AppLog.txt");
-    const ReplayRun start = Replay(dir, "1", false);
+    const test_support::ReplayRun start = Replay(dir, "1", false);
     EXPECT_EQ(start.status, 0) << start.log;
     EXPECT_NE(start.log.find(c.logged), std::string::npos) << start.log;
     // Play once the background has decoded the long sounds as far as the budget lets it: the game
     // logs a sound's late fault when it next plays it (the music at the start of the game).
-    fs::remove(dir / "AppLog.txt");
-    const ReplayRun run = Replay(dir, "1200", true);
+    const test_support::ReplayRun run = Replay(dir, "1200", true);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_NE(run.log.find("MB limit for decoded pictures and sounds"), std::string::npos) << run.log;
 #if !defined(SHOOTER_UNDER_ASAN)  // its shadow memory and quarantine are no part of the game's

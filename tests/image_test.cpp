@@ -14,6 +14,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
+#include "tests/support/files.h"
 #include "tests/support/headless_kit.h"
 #include "tests/support/image_files.h"
 #include "tests/support/scratch.h"
@@ -420,13 +421,7 @@ class KitImages : public ::testing::Test {
   std::optional<test_support::HeadlessKit> kit_;
   // Writes the bytes and returns the kit's name for the file, with a backslash as the game writes it.
   std::string Write(const char* name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
+    EXPECT_TRUE(test_support::WriteFile(dir_ + "/" + name, bytes)) << name;
     return dir_ + "\\" + name;
   }
   static void ExpectOnBackBuffer(const Picture& picture, int x, int y) {

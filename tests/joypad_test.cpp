@@ -20,6 +20,7 @@
 #include "tests/support/game_fixture.h"
 #include "tests/support/headless_kit.h"
 #include "tests/support/scratch.h"
+#include "tests/support/stage_files.h"
 
 namespace {
 
@@ -263,11 +264,7 @@ TEST_F(JoypadTest, PadAloneStartsAGameSteersAndFires) {
   const fs::path home = fs::current_path();
   const test_support::ScratchDir scratch{"joypad"};
   const fs::path& dir = scratch.Path();
-  fs::create_directory(dir / "C_MEDIA");
-  std::string map = "30\r\n";
-  for (int r = 0; r < MAP_ROWS; ++r) map += std::string(30, '0') + "\r\n";
-  std::ofstream(dir / "C_MEDIA" / "map.dat", std::ios::binary) << map;
-  std::ofstream(dir / "C_MEDIA" / "zako01.pat", std::ios::binary) << "1\r\n1\r\n0,0,0\r\n";
+  test_support::WriteMinimalStage(dir, 30);
   fs::current_path(dir);
 
   // A (the tenth button) pressed and released on the title; the stick inside the dead zone, then

@@ -3,9 +3,6 @@
 // any size in every slot stays well under 256 MB resident.
 #include <gtest/gtest.h>
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,10 +17,10 @@
 #include <vector>
 
 #include "kit/sound_internal.h"
-#include "tests/support/sound_fixtures.h"
+#include "tests/support/files.h"
+#include "tests/support/replay_runner.h"
 #include "tests/support/scratch.h"
-
-extern char** environ;
+#include "tests/support/sound_fixtures.h"
 
 // g++ tells of AddressSanitizer with __SANITIZE_ADDRESS__, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -127,40 +124,15 @@ Bytes BmpHeader(int side) {
   return b;
 }
 
-struct ReplayRun {
-  int status = -1;
-  double peakMb = 0;
-  std::string log;
-};
-
 // shooter-replay in dir for the given frames of play, fire pressed now and then so that every
-// frame is play; its exit status, peak resident memory and log.
-ReplayRun Replay(const fs::path& dir, const char* frames) {
-  std::ofstream script(dir / "script.txt");
-  script << "0 -\n";
-  for (int ms = 1100; ms < 2000000; ms += 10000) script << ms << " space\n" << ms + 100 << " -\n";
-  script.close();
-  const std::string binary = SHOOTER_REPLAY_TOOL;
-  const std::string scriptPath = (dir / "script.txt").string();
-  const char* argv[] = {binary.c_str(), "--input", scriptPath.c_str(), "--frames", frames, nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  ReplayRun run;
-  fs::remove(dir / "AppLog.txt");
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.peakMb = double(usage.ru_maxrss) / 1024;
-  std::ifstream log(dir / "AppLog.txt");
-  run.log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
-  return run;
+// frame is play, waiting for the background decoding at the first present when asked.
+test_support::ReplayRun Replay(const fs::path& dir, const char* frames, bool decoded = false) {
+  std::string script = "0 -\n";
+  for (int ms = 1100; ms < 2000000; ms += 10000) script += std::to_string(ms) + " space\n" + std::to_string(ms + 100) + " -\n";
+  test_support::WriteFile(dir / "script.txt", script);
+  std::vector<std::string> arguments = {"--input", "script.txt", "--frames", frames};
+  if (decoded) arguments.insert(arguments.end(), {"--decoded-by", "1"});
+  return test_support::RunReplay(dir, arguments);
 }
 
 TEST(LoadBudget, FilesOfAnySizeInEverySlotStayUnder256MbResident) {
@@ -196,18 +168,13 @@ TEST(LoadBudget, FilesOfAnySizeInEverySlotStayUnder256MbResident) {
     SCOPED_TRACE(c.what);
     for (const fs::path& f : pictures) c.picture(f);
     for (const fs::path& f : sounds) c.sound(f);
-    const ReplayRun start = Replay(dir, "1");
+    const test_support::ReplayRun start = Replay(dir, "1");
     EXPECT_EQ(start.status, 0) << start.log;
     EXPECT_NE(start.log.find(c.logged), std::string::npos) << start.log;
 #if !defined(SHOOTER_UNDER_ASAN)  // its shadow memory and quarantine are no part of the game's
-    // Play on while the background decodes the sounds, until one of them meets the budget.
-    ReplayRun run = start;
-    const char* played = "1";
-    for (const char* frames : {"1200", "4800", "19200"}) {
-      if (!c.decodesInPlay) break;
-      run = Replay(dir, played = frames);
-      if (run.status != 0 || run.log.find("then refused") != std::string::npos) break;
-    }
+    // Play once the background has decoded the sounds as far as the budget lets it.
+    const test_support::ReplayRun run = c.decodesInPlay ? Replay(dir, "1200", true) : start;
+    const char* played = c.decodesInPlay ? "1200" : "1";
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_LT(start.peakMb, 256.0) << start.log;
     EXPECT_LT(run.peakMb, 256.0) << run.log;

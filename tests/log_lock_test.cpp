@@ -32,8 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUid = 54321;  // a user who is not the one running the tests
 
-std::string Slurp(const fs::path& path) { return test_support::ReadFile(path); }
-
 // A scratch folder as the working directory, with the lock's environment cleared.
 class LogLockTest : public ::testing::Test {
  protected:
@@ -126,14 +124,14 @@ TEST_F(LogLockTest, CreatedLogIsPrivateAndAnOwnOldOneIsTruncated) {
   struct stat st;
   ASSERT_EQ(stat("AppLog.txt", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  const std::string first = Slurp("AppLog.txt");
+  const std::string first = test_support::ReadFile("AppLog.txt");
   EXPECT_NE(first.find("InitKit"), std::string::npos);
 
   std::ofstream("AppLog.txt", std::ios::app) << "an old line\n";
   ASSERT_EQ(Start(), 0);
   EndKit();
   kit::Log("after the end");  // the fallback appends
-  const std::string second = Slurp("AppLog.txt");
+  const std::string second = test_support::ReadFile("AppLog.txt");
   EXPECT_EQ(second.find("an old line"), std::string::npos) << "the old log is truncated";
   EXPECT_NE(second.find("EndKit\nafter the end\n"), std::string::npos) << second;
 }
@@ -188,7 +186,7 @@ TEST_F(LogLockTest, PlantedLogIsNeitherFollowedNorWaitedOn) {
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_size, before.st_size);
     if (fs::exists("thesis.txt")) {
-      EXPECT_EQ(Slurp("thesis.txt"), "thesis");
+      EXPECT_EQ(test_support::ReadFile("thesis.txt"), "thesis");
     }
     EXPECT_FALSE(fs::exists("created.txt"));
   }
@@ -216,12 +214,12 @@ TEST_F(LogLockTest, SecondInstanceIsRefusedAndLeavesTheFirstOnesLogAlone) {
     kit::Log("the first instance runs");
     return true;
   });
-  const std::string before = Slurp("AppLog.txt");
+  const std::string before = test_support::ReadFile("AppLog.txt");
   ASSERT_NE(before.find("the first instance runs"), std::string::npos);
   std::string err;
   EXPECT_EQ(Start(&err), -1);
   EXPECT_NE(err.find("another instance is running"), std::string::npos) << err;
-  EXPECT_EQ(Slurp("AppLog.txt"), before);
+  EXPECT_EQ(test_support::ReadFile("AppLog.txt"), before);
   first.Finish();
   ASSERT_EQ(Start(&err), 0) << "the name died with the first instance: " << err;
   EXPECT_EQ(err, "");
@@ -246,7 +244,7 @@ TEST_F(LogLockTest, LockSocketPlantedByAnotherUserDoesNotBlock) {
     EndKit();
     EXPECT_NE(err.find(listening ? "held by another user (uid 54321)" : "does not answer"), std::string::npos) << err;
     EXPECT_NE(err.find("starting without the single-instance lock"), std::string::npos) << err;
-    EXPECT_NE(Slurp("AppLog.txt").find("starting without the single-instance lock"), std::string::npos);
+    EXPECT_NE(test_support::ReadFile("AppLog.txt").find("starting without the single-instance lock"), std::string::npos);
   }
 }
 
@@ -327,7 +325,7 @@ TEST_F(LogLockTest, StartWithoutAUsableDisplayIsRefusedOnStderr) {
     ASSERT_TRUE(game.Started());
     if (c.status == 0) {
       // It runs on: its log names the driver once InitKit is through; then it is ended here.
-      test_support::PollUntil([&] { return Slurp("AppLog.txt").find(c.says) != std::string::npos; },
+      test_support::PollUntil([&] { return test_support::ReadFile("AppLog.txt").find(c.says) != std::string::npos; },
                               [&] { return game.Running(); });
       game.Signal(SIGKILL);
     }
@@ -337,8 +335,8 @@ TEST_F(LogLockTest, StartWithoutAUsableDisplayIsRefusedOnStderr) {
       EXPECT_EQ(end.status, c.status);
     else
       EXPECT_NE(end.status, 255);
-    const std::string err = Slurp("stderr.txt");
-    EXPECT_NE(Slurp("AppLog.txt").find(c.says), std::string::npos) << Slurp("AppLog.txt");
+    const std::string err = test_support::ReadFile("stderr.txt");
+    EXPECT_NE(test_support::ReadFile("AppLog.txt").find(c.says), std::string::npos) << test_support::ReadFile("AppLog.txt");
     if (c.status != 0)
       EXPECT_NE(err.find(std::string("shooter: System: InitKit: ") + c.says), std::string::npos) << err;
     else
@@ -440,7 +438,7 @@ TEST_F(LogLockTest, ALogThatCannotBeWrittenIsSaidOnceAndTheGameGoesOn) {
   EXPECT_NE(err.find("Test: line 99 of a long log"), std::string::npos) << err;
   EXPECT_NE(err.find("System: EndKit"), std::string::npos) << err;
   EXPECT_NE(err.find("Test: after the end"), std::string::npos) << err;
-  const std::string log = Slurp("AppLog.txt");
+  const std::string log = test_support::ReadFile("AppLog.txt");
   EXPECT_LE(log.size(), 2048u);
   EXPECT_EQ(log.find("line 99"), std::string::npos);
 }

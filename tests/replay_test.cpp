@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/replay_runner.h"
 #include "tests/support/scratch.h"
+#include "tests/support/stage_files.h"
 #include "tests/support/trace.h"
 
 namespace {
@@ -23,27 +25,24 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::Frame;
+using test_support::ReplayRun;
 using test_support::ReadTrace;
 using test_support::ScratchDir;
 
 TEST(GameReplay, FromTheTitleIntoPlayFlyingAndFiring) {
   const ScratchDir scratch{"replay"};
   const fs::path& dir = scratch.Path();
-  fs::create_directory(dir / "C_MEDIA");
+  // An empty map, wide enough that the boss does not come within the replay.
+  test_support::WriteMinimalStage(dir, 100);
   {
-    // An empty map, wide enough that the boss does not come within the replay.
-    std::string map = "100\r\n";
-    for (int r = 0; r < 15; ++r) map += std::string(100, '0') + "\r\n";
-    std::ofstream(dir / "C_MEDIA" / "map.dat", std::ios::binary) << map;
-    std::ofstream(dir / "C_MEDIA" / "zako01.pat", std::ios::binary) << "1\r\n1\r\n0,0,0\r\n";
     std::ofstream(dir / "script.txt") << "# start on the title, then fly right and down while firing\n"
                                          "0 -\n600 space\n620 -\n700 right space\n1500 down space\n"
                                          "2200 -\n2500 escape\n";
   }
-  const std::string command = "cd '" + dir.string() + "' && '" SHOOTER_BINARY_DIR "/tools/replay/shooter-replay'" +
-                              " --input script.txt --trace trace.jsonl --shot 40:shot40.png > out.txt 2>&1";
-  EXPECT_EQ(0, std::system(command.c_str()));
-  const std::vector<Frame> trace = ReadTrace(dir / "trace.jsonl");
+  const test_support::ReplayRun run =
+      test_support::RunReplay(dir, {"--input", "script.txt", "--shot", "40:shot40.png"}, "trace.jsonl");
+  EXPECT_EQ(0, run.status) << run.errors;
+  const std::vector<Frame>& trace = run.trace;
   ASSERT_GT(trace.size(), 60u);
   EXPECT_TRUE(fs::exists(dir / "shot40.png"));
 
@@ -86,29 +85,22 @@ TEST(GameReplay, FromTheTitleIntoPlayFlyingAndFiring) {
   EXPECT_LE(trace.back().ms, 2500u + 17u);  // Escape ended the loop at its next test
 }
 
-struct ReplayRun {
-  int status;
-  std::string errors;
-};
-
 class ReplayTest : public ::testing::Test {
  protected:
 
   std::string WriteScript(const std::string& text) {
     const std::string path = dir_ + "/script.txt";
-    std::ofstream(path) << text;
+    test_support::WriteFile(path, text);
     return path;
   }
 
   // Runs shooter-replay with the given arguments, by default in the test's own folder (C_MEDIA linked in).
-  ReplayRun Replay(const std::string& arguments, const std::string& workDir = ".") {
-    const std::string command = "cd '" + workDir + "' && '" + SHOOTER_BINARY_DIR +
-                                "/tools/replay/shooter-replay' " + arguments + " 2>'" + dir_ + "/stderr.txt'";
-    const int raw = std::system(command.c_str());
-    ReplayRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
-    std::ifstream err(dir_ + "/stderr.txt");
-    run.errors.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    return run;
+  static ReplayRun Replay(const std::vector<std::string>& arguments, const std::string& workDir = ".") {
+    return test_support::RunReplay(fs::absolute(workDir), arguments);
+  }
+  static std::vector<std::string> And(std::vector<std::string> first, const std::vector<std::string>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
   }
 
   const ScratchDir scratch_{"replay"};
@@ -117,8 +109,8 @@ class ReplayTest : public ::testing::Test {
 
 TEST_F(ReplayTest, FramesAndRefreshRate) {
   const std::string trace = dir_ + "/trace.jsonl";
-  const ReplayRun run = Replay("--input '" + WriteScript("0 -\n1100 space\n1200 -\n") + "' --hz 30 --frames 6 --trace '" +
-                               trace + "'");
+  const ReplayRun run =
+      Replay({"--input", WriteScript("0 -\n1100 space\n1200 -\n"), "--hz", "30", "--frames", "6", "--trace", trace});
   const std::vector<Frame> lines = ReadTrace(trace);
   EXPECT_EQ(run.status, 0) << run.errors;
   ASSERT_GE(lines.size(), 3u);
@@ -131,12 +123,8 @@ TEST_F(ReplayTest, FramesAndRefreshRate) {
 
   // The same script and seed give the same game, to the byte.
   const std::string again = dir_ + "/again.jsonl";
-  EXPECT_EQ(Replay("--input '" + dir_ + "/script.txt' --hz 30 --frames 6 --trace '" + again + "'").status, 0);
-  std::ifstream a(trace), b(again);
-  std::stringstream sa, sb;
-  sa << a.rdbuf();
-  sb << b.rdbuf();
-  EXPECT_EQ(sa.str(), sb.str());
+  EXPECT_EQ(Replay({"--input", dir_ + "/script.txt", "--hz", "30", "--frames", "6", "--trace", again}).status, 0);
+  EXPECT_EQ(test_support::ReadFile(trace), test_support::ReadFile(again));
 }
 
 TEST_F(ReplayTest, MissingMapShowsTheErrorAndExitsWithOne) {
@@ -146,7 +134,7 @@ TEST_F(ReplayTest, MissingMapShowsTheErrorAndExitsWithOne) {
   fs::copy(test_support::SourceMedia(), work + "/C_MEDIA");
   fs::remove(work + "/C_MEDIA/map.dat");
   const std::string trace = dir_ + "/trace.jsonl";
-  const ReplayRun run = Replay("--input '" + WriteScript("0 -\n") + "' --trace '" + trace + "'", work);
+  const ReplayRun run = Replay({"--input", WriteScript("0 -\n"), "--trace", trace}, work);
   const std::vector<Frame> lines = ReadTrace(trace);
   EXPECT_EQ(run.status, 1);
   ASSERT_FALSE(lines.empty()) << "the error text was presented";
@@ -169,7 +157,7 @@ TEST_F(ReplayTest, MalformedScriptsAreRefusedNamingTheLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    const ReplayRun run = Replay("--input '" + WriteScript(c.script) + "'");
+    const ReplayRun run = Replay({"--input", WriteScript(c.script)});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find(c.expected), std::string::npos) << run.errors;
   }
@@ -177,11 +165,15 @@ TEST_F(ReplayTest, MalformedScriptsAreRefusedNamingTheLine) {
 
 TEST_F(ReplayTest, BadArgumentsAreRefused) {
   const std::string script = WriteScript("0 -\n");
-  for (const std::string& args :
-       {std::string(""), "--input '" + script + "' --hz 0", "--input '" + script + "' --seed x",
-        "--input '" + script + "' --shot 12", "--input '" + script + "' --frames", std::string("--bogus 1"),
-        std::string("--input /nonexistent/script")}) {
-    SCOPED_TRACE(args);
+  const std::vector<std::string> cases[] = {{},
+                                            {"--input", script, "--hz", "0"},
+                                            {"--input", script, "--seed", "x"},
+                                            {"--input", script, "--shot", "12"},
+                                            {"--input", script, "--frames"},
+                                            {"--bogus", "1"},
+                                            {"--input", "/nonexistent/script"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args.back());
     const ReplayRun run = Replay(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_FALSE(run.errors.empty());
@@ -209,7 +201,7 @@ TEST_F(ReplayTest, EndlessOrNonRegularScriptsAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    const ReplayRun run = Replay("--input '" + c.script + "'");
+    const ReplayRun run = Replay({"--input", c.script});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find(c.expected), std::string::npos) << run.errors;
   }
@@ -218,18 +210,18 @@ TEST_F(ReplayTest, EndlessOrNonRegularScriptsAreRefused) {
 // A trace or a screenshot that cannot be written fails the run, with the reason on stderr. The
 // script starts a game, so that the frame count ends each run.
 TEST_F(ReplayTest, LostTraceOrScreenshotExitsNonZero) {
-  const std::string script = "'" + WriteScript("0 -\n600 space\n620 -\n") + "' --frames 2";
-  const ReplayRun full = Replay("--input " + script + " --trace /dev/full");
+  const std::vector<std::string> script = {"--input", WriteScript("0 -\n600 space\n620 -\n"), "--frames", "2"};
+  const ReplayRun full = Replay(And(script, {"--trace", "/dev/full"}));
   EXPECT_EQ(full.status, 2);
   EXPECT_NE(full.errors.find("cannot write the trace /dev/full: No space left on device"), std::string::npos)
       << full.errors;
   for (const char* shot : {"/dev/full", "/nonexistent/shot.png"}) {
     SCOPED_TRACE(shot);
-    const ReplayRun run = Replay("--input " + script + " --shot 0:" + shot);
+    const ReplayRun run = Replay(And(script, {"--shot", std::string("0:") + shot}));
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find(std::string("cannot write ") + shot), std::string::npos) << run.errors;
   }
-  const ReplayRun written = Replay("--input " + script + " --trace '" + dir_ + "/t.jsonl' --shot '0:" + dir_ + "/s.png'");
+  const ReplayRun written = Replay(And(script, {"--trace", dir_ + "/t.jsonl", "--shot", "0:" + dir_ + "/s.png"}));
   EXPECT_EQ(written.status, 0) << written.errors;
   EXPECT_EQ(written.errors.find("the script ended"), std::string::npos) << "the frame count ends it";
 }
@@ -237,15 +229,15 @@ TEST_F(ReplayTest, LostTraceOrScreenshotExitsNonZero) {
 // The title is presented twice under one frame number, and its shot is taken at the first; a shot
 // of a frame the run never shows fails the run, naming every such shot.
 TEST_F(ReplayTest, EachShotIsWrittenOnceAndAnyNotWrittenIsNamed) {
-  const std::string script = "'" + WriteScript("0 -\n600 space\n700 -\n") + "' --frames 3";
-  const ReplayRun title = Replay("--input " + script + " --shot 0:/dev/full");
+  const std::vector<std::string> script = {"--input", WriteScript("0 -\n600 space\n700 -\n"), "--frames", "3"};
+  const ReplayRun title = Replay(And(script, {"--shot", "0:/dev/full"}));
   EXPECT_EQ(title.status, 2);
   const std::size_t first = title.errors.find("cannot write /dev/full");
   ASSERT_NE(first, std::string::npos) << title.errors;
   EXPECT_EQ(title.errors.find("cannot write /dev/full", first + 1), std::string::npos) << title.errors;
 
   const ReplayRun missed =
-      Replay("--input " + script + " --shot '1:" + dir_ + "/one.png' --shot 999999:late.png --shot 7:seven.png");
+      Replay(And(script, {"--shot", "1:" + dir_ + "/one.png", "--shot", "999999:late.png", "--shot", "7:seven.png"}));
   EXPECT_EQ(missed.status, 2);
   EXPECT_TRUE(fs::exists(dir_ + "/one.png"));
   EXPECT_NE(missed.errors.find("frame 999999 was never shown; late.png not written"), std::string::npos)

@@ -7,6 +7,7 @@
 #include "kit/kit.h"
 #include "kit/sound_internal.h"
 #include "kit/testing.h"
+#include "tests/support/files.h"
 #include "tests/support/headless_kit.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/scratch.h"
@@ -408,12 +409,7 @@ TEST(SoundDecodeDeathTest, ExitWhileDecodingInTheBackground) {
 // ---- through the kit ----------------------------------------------------------------------------
 
 // Each test runs in a scratch folder of its own (test_main), so the AppLog.txt read here is this test's.
-std::string ReadLog() {
-  std::ifstream in("AppLog.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadLog() { return test_support::ReadFile("AppLog.txt"); }
 
 TEST(SoundKit, LoadsFilesByContentAndEndKitReleasesThem) {
   test_support::ScratchDir scratch{"sound"};

@@ -11,9 +11,11 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/testing.h"
+#include "tests/support/files.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/headless_kit.h"
 #include "tests/support/scratch.h"
+#include "tests/support/stage_files.h"
 
 namespace {
 
@@ -34,23 +36,15 @@ class StartupTest : public GameTest {
     GameTest::TearDown();
   }
   void Write(const char* name, const std::string& text) {
-    std::ofstream(dir_ / "C_MEDIA" / name, std::ios::binary) << text;
+    test_support::WriteFile(dir_ / "C_MEDIA" / name, text);
   }
-  void WriteDataFiles() {
-    std::string map = "4\r\n";
-    for (int r = 0; r < MAP_ROWS; ++r) map += "0000\r\n";
-    Write("map.dat", map);
-    Write("zako01.pat", "1\r\n1\r\n0,0,0\r\n");
-  }
+  void WriteDataFiles() { test_support::WriteMinimalStage(dir_, 4); }
   // The game from WinMain, headless; the hooks set before stay for the run and go after it.
   int Run(kit_testing::Options options = {}) {
     const test_support::HeadlessKit game(options, test_support::HeadlessKit::kByTheGame);
     return WinMain(nullptr, nullptr, nullptr, 0);
   }
-  std::string AppLog() {
-    std::ifstream in(dir_ / "AppLog.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string AppLog() { return test_support::ReadFile(dir_ / "AppLog.txt"); }
 
   fs::path home_;
   const test_support::ScratchDir scratch_{"startup"};
@@ -135,11 +129,7 @@ int InkIn(int top, int bottom) {
 }
 
 TEST_F(StartupTest, EveryRefusedDataFileIsShownAndLoggedWithItsReason) {
-  const std::string map4 = [] {
-    std::string map = "4\r\n";
-    for (int r = 0; r < MAP_ROWS; ++r) map += "0000\r\n";
-    return map;
-  }();
+  const std::string map4 = test_support::EmptyMap(4);
   struct Case {
     const char* map;       // nullptr: no such file
     const char* patterns;  // nullptr: no such file

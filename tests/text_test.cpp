@@ -18,6 +18,7 @@
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "kit/text_internal.h"
+#include "tests/support/files.h"
 #include "tests/support/headless_kit.h"
 
 namespace {
@@ -78,10 +79,8 @@ TEST_F(Text, FontIsIpaGothicFoundByFontconfig) {
   ASSERT_NE(real, nullptr);
   EXPECT_STREQ(std::strrchr(real, '/'), "/ipag.ttf");
   std::free(real);
-  std::ifstream in("AppLog.txt");
-  std::stringstream log;
-  log << in.rdbuf();
-  EXPECT_NE(log.str().find("Text: font chosen: " + kit::TextFontFile()), std::string::npos) << log.str();
+  const std::string log = test_support::ReadFile("AppLog.txt");
+  EXPECT_NE(log.find("Text: font chosen: " + kit::TextFontFile()), std::string::npos) << log;
 }
 
 // Some installed scalable font without a single kana or common kanji, "" when there is none.

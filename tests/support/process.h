@@ -16,7 +16,7 @@ struct Command {
   std::filesystem::path dir;             // working directory; empty: the test's own
   std::vector<std::string> env;          // "NAME=value" set, "-NAME" removed, over the test's own
   std::filesystem::path out = "/dev/null";  // where stdout and stderr go
-  std::filesystem::path err = "/dev/null";
+  std::filesystem::path err = "/dev/null";  // the same path as out: both in one file
 };
 
 struct Ended {

@@ -7,9 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace test_support {
 
@@ -37,9 +38,7 @@ ScratchDir::~ScratchDir() {
 
 std::string ScratchDir::Write(const std::string& name, const std::string& bytes) const {
   const std::string full = File(name);
-  std::ofstream out(full, std::ios::binary);
-  out << bytes;
-  if (!out) ADD_FAILURE() << "cannot write " << full;
+  WriteFile(full, bytes);
   return full;
 }
 
