@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +17,7 @@
 #include "kit/kit.h"
 #include "kit/testing.h"
 #include "tests/support/headless_kit.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -338,29 +338,14 @@ TEST(KitLock, SecondInstanceIsRefused) {
   kit_testing::Options options;
   options.singleInstanceLock = true;
 
-  // Another process holds the lock: a child that takes it and waits until told to go.
-  int toChild[2], fromChild[2];
-  ASSERT_EQ(pipe(toChild), 0);
-  ASSERT_EQ(pipe(fromChild), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int lockFd = open(path, O_RDWR);
-    char c = flock(lockFd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-    (void)!write(fromChild[1], &c, 1);
-    (void)!read(toChild[0], &c, 1);
-    _exit(0);  // dies holding the lock: the system releases it
-  }
-  char c = 0;
-  ASSERT_EQ(read(fromChild[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  // Another process holds the lock, and dies holding it: the system releases it.
+  test_support::ForkedChild holder;
+  holder.Start([path] { return flock(open(path, O_RDWR), LOCK_EX | LOCK_NB) == 0; });
   kit_testing::Reset();
   kit_testing::Configure(options);
   EXPECT_EQ(InitKit(), -1) << "refused while the other instance runs";
 
-  (void)!write(toChild[1], &c, 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  holder.Finish();
   kit_testing::Configure(options);
   ASSERT_EQ(InitKit(), 0) << "the dead instance left no stale lock";
   // Now this one holds it.

@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -67,40 +66,6 @@ class LogLockTest : public ::testing::Test {
   }
   static bool Root() { return geteuid() == 0; }
 
-  // A child process that runs fn, reports one byte when ready and stays until the parent writes.
-  struct Child {
-    pid_t pid = -1;
-    int toChild = -1;
-    void Finish() {
-      if (pid < 0) return;
-      (void)!write(toChild, "x", 1);
-      int status = 0;
-      waitpid(pid, &status, 0);
-      close(toChild);
-      pid = -1;
-    }
-    ~Child() { Finish(); }
-  };
-  void Spawn(Child& child, const std::function<bool()>& fn) {
-    int to[2], from[2];
-    ASSERT_EQ(pipe(to), 0);
-    ASSERT_EQ(pipe(from), 0);
-    child.pid = fork();
-    ASSERT_GE(child.pid, 0);
-    if (child.pid == 0) {
-      char c = fn() ? 'y' : 'n';
-      (void)!write(from[1], &c, 1);
-      (void)!read(to[0], &c, 1);
-      _exit(0);
-    }
-    close(to[0]);
-    close(from[1]);
-    child.toChild = to[1];
-    char c = 0;
-    ASSERT_EQ(read(from[0], &c, 1), 1);
-    close(from[0]);
-    ASSERT_EQ(c, 'y') << "the child could not set up";
-  }
   // The per-user lock socket's name, as another process would have to guess it.
   sockaddr_un LockAddress(socklen_t& length) const {
     const std::string name = "shooter-kit-lock-uid-" + std::to_string(geteuid()) + options_.lockTag;
@@ -207,8 +172,8 @@ TEST_F(LogLockTest, FifoWithAReaderIsNotWrittenTo) {
 
 // The running instance's log keeps exactly what it had; the lock goes with the instance.
 TEST_F(LogLockTest, SecondInstanceIsRefusedAndLeavesTheFirstOnesLogAlone) {
-  Child first;
-  Spawn(first, [this] {
+  test_support::ForkedChild first;
+  first.Start([this] {
     kit_testing::Configure(options_);
     if (InitKit() != 0) return false;
     kit::Log("the first instance runs");
@@ -231,10 +196,10 @@ TEST_F(LogLockTest, LockSocketPlantedByAnotherUserDoesNotBlock) {
   if (!Root()) GTEST_SKIP() << "needs root to act as a second user";
   for (bool listening : {true, false}) {
     SCOPED_TRACE(listening ? "listening" : "bound only");
-    Child planter;
+    test_support::ForkedChild planter;
     socklen_t length = 0;
     const sockaddr_un addr = LockAddress(length);
-    Spawn(planter, [&addr, length, listening] {
+    planter.Start([&addr, length, listening] {
       if (setgid(kOtherUid) != 0 || setuid(kOtherUid) != 0) return false;
       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
       return bind(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0 && (!listening || listen(fd, 1) == 0);
@@ -380,8 +345,8 @@ TEST_F(LogLockTest, ASecondStartInAnotherEnvironmentIsStillRefused) {
     if (c.planted) fs::create_symlink("chosen", "private/shooter-kit.lock");
     use(c.first);
     testing::internal::CaptureStderr();
-    Child first;
-    Spawn(first, [this] {
+    test_support::ForkedChild first;
+    first.Start([this] {
       kit_testing::Configure(options_);
       return InitKit() == 0;
     });

@@ -2,6 +2,8 @@
 // that a hang is caught without a poll.
 #include "tests/support/process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -125,6 +127,36 @@ Ended Process::Wait(double hangGuardSeconds) {
   result_.peakMb = double(usage.ru_maxrss) / 1024;
   result_.hung = hung;
   return result_;
+}
+
+void ForkedChild::Start(const std::function<bool()>& setUp) {
+  int to[2], from[2];
+  ASSERT_EQ(pipe(to), 0);
+  ASSERT_EQ(pipe(from), 0);
+  pid_ = fork();
+  ASSERT_GE(pid_, 0);
+  if (pid_ == 0) {
+    char c = setUp() ? 'y' : 'n';
+    (void)!write(from[1], &c, 1);
+    (void)!read(to[0], &c, 1);
+    _exit(0);
+  }
+  close(to[0]);
+  close(from[1]);
+  toChild_ = to[1];
+  char c = 0;
+  ASSERT_EQ(read(from[0], &c, 1), 1);
+  close(from[0]);
+  ASSERT_EQ(c, 'y') << "the child could not set up";
+}
+
+void ForkedChild::Finish() {
+  if (pid_ <= 0) return;
+  (void)!write(toChild_, "x", 1);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  close(toChild_);
+  pid_ = -1;
 }
 
 Ended Run(const Command& command) {

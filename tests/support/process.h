@@ -50,6 +50,23 @@ class Process {
   Ended result_;
 };
 
+// A fork of this process that runs setUp, tells whether it worked, and stays, holding what setUp
+// took (a lock, a socket), until Finish: another instance of the game, or another user.
+class ForkedChild {
+ public:
+  ForkedChild() = default;
+  ~ForkedChild() { Finish(); }
+  ForkedChild(const ForkedChild&) = delete;
+  ForkedChild& operator=(const ForkedChild&) = delete;
+
+  void Start(const std::function<bool()>& setUp);  // fails the test when the child could not set up
+  void Finish();  // lets the child end and waits for it; what it held goes with it
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+};
+
 // Starts the command and waits for its end.
 Ended Run(const Command& command);
 
