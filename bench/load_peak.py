@@ -4,11 +4,16 @@ files, and its time from exec to the end of the run: the checkout's C_MEDIA with
 ADPCM WAV (45 minutes, made by sox) as the game-over sound, with that WAV in all six WAV slots,
 and with a 255 MB sparse TITLE.bmp. With --against OTHER_BUILD both builds take turns in one loop.
 
+With --window SECONDS (under xvfb-run) the real game runs in a window instead, for that long, and
+the time is exec to its first present.
+
     bench/load_peak.py [--build build-release] [--against OTHER_BUILD] [--runs 3] [--frames 1200]
+                       [--window SECONDS]
 """
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import tempfile
@@ -52,12 +57,27 @@ def run(build, folder, frames):
     return usage.ru_maxrss / 1024, time.monotonic() - start
 
 
+def run_window(build, folder, seconds):
+    shooter = os.path.join(os.path.abspath(build), "shooter")
+    log = os.path.join(folder, "presents.txt")
+    env = dict(os.environ, SHOOTER_PRESENT_LOG=log, SHOOTER_LOCK_FILE=os.path.join(folder, "lock"))
+    start = time.monotonic_ns()
+    game = subprocess.Popen([shooter], cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(seconds)
+    game.send_signal(signal.SIGTERM)  # SDL turns it into a quit: the game ends and writes its log
+    _, _, usage = os.wait4(game.pid, 0)
+    with open(log) as f:
+        first = f.readline().strip()
+    return usage.ru_maxrss / 1024, (int(first) - start) / 1e9 if first else float("nan")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(SOURCE, "build-release"))
     parser.add_argument("--against")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--frames", type=int, default=1200)
+    parser.add_argument("--window", type=float)
     args = parser.parse_args()
     builds = [args.build] + ([args.against] if args.against else [])
     with tempfile.TemporaryDirectory() as work:
@@ -69,12 +89,14 @@ def main():
             results = {b: [] for b in builds}
             for _ in range(args.runs):
                 for b in builds:
-                    results[b].append(run(b, folder, args.frames))
+                    results[b].append(run_window(b, folder, args.window) if args.window else run(b, folder, args.frames))
+            what = f"{args.window:g} s in a window" if args.window else f"{args.frames} frames"
+            timed = "first present" if args.window else "run"
             for b in builds:
                 peaks = [p for p, _ in results[b]]
                 seconds = [s for _, s in results[b]]
-                print(f"{name}, {args.frames} frames, {b}: peak {min(peaks):.1f} to {max(peaks):.1f} MB, "
-                      f"run {statistics.median(seconds):.2f} s (median of {args.runs})")
+                print(f"{name}, {what}, {b}: peak {min(peaks):.1f} to {max(peaks):.1f} MB, "
+                      f"{timed} {statistics.median(seconds):.2f} s (median of {args.runs})")
 
 
 if __name__ == "__main__":

@@ -128,8 +128,10 @@ void ResetBlendMode();       // back to KIT_BLEND_NONE, as at every start and en
 
 // ---- load_budget.cpp ----------------------------------------------------------------------------
 // What the kit holds for the files it loads never passes this: their bytes as read, the decoders'
-// and converters' buffers, and the decoded pictures and sounds (the process itself needs ~50 MB more).
-constexpr std::int64_t kLoadBudgetBytes = std::int64_t{192} << 20;
+// and converters' buffers, and the decoded pictures and sounds. The process itself takes about 20 MB
+// more headless, and 110 MB more in a real window (Mesa's software GL alone maps 50 MB): 160 MB keeps
+// both under 256 MB.
+constexpr std::int64_t kLoadBudgetBytes = std::int64_t{160} << 20;
 bool TakeLoadBudget(std::int64_t bytes);    // False, and nothing taken, when bytes would pass the limit.
 void ReturnLoadBudget(std::int64_t bytes);  // Gives back what TakeLoadBudget took.
 std::int64_t LoadBudgetInUse();

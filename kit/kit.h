@@ -71,7 +71,7 @@ int DrawRectangle(int left, int top, int right, int bottom, unsigned int color, 
 // Images (BMP, PNG, JPEG; black is transparent)
 // ---------------------------------------------------------------------------------------------
 // A new image handle, or -1: missing, undecodable, larger than 16384 on a side or 2^25 pixels, or
-// more than is left of the kit's load budget (192 MB for every file, decoder and decoded picture
+// more than is left of the kit's load budget (160 MB for every file, decoder and decoded picture
 // and sound held at once).
 int LoadImageHandle(const char* fileName);
 int LoadSplitImageHandles(const char* fileName, int total, int perRow, int rows, int frameWidth, int frameHeight,

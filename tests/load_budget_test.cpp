@@ -162,7 +162,7 @@ TEST(LoadBudget, FilesOfAnySizeInEverySlotStayUnder256MbResident) {
        [](const fs::path& f) { WriteSparse(f, AdpcmHeader(60 * kMb), 60 * kMb); }, "refused unread", true},
       {"255 MB files everywhere", [](const fs::path& f) { WriteSparse(f, BmpHeader(4096), 255 * kMb); },
        [](const fs::path& f) { WriteSparse(f, AdpcmHeader(255 * kMb), 255 * kMb); },
-       "a file of 267386880 bytes, refused unread: 255.0 MB more would pass the 192 MB limit", false},
+       "a file of 267386880 bytes, refused unread: 255.0 MB more would pass the 160 MB limit", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
