@@ -34,30 +34,13 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using namespace hostile_media;
 
-// shooter-replay in dir for the given frames of play, waiting for the background decoding at the
-// first present when asked.
-test_support::ReplayRun Replay(const fs::path& dir, const char* frames, bool decoded) {
-  // Fire starts a game, and again after each game over, so every frame counts as play: the title's
-  // wait alone would run out the runner's clock in a moment of real time.
-  std::string script = "0 -\n";
-  for (int ms = 1100; ms < 2000000; ms += 10000) script += std::to_string(ms) + " space\n" + std::to_string(ms + 100) + " -\n";
-  test_support::WriteFile(dir / "script.txt", script);
-  std::vector<std::string> arguments = {"--input", "script.txt", "--frames", frames};
-  if (decoded) arguments.insert(arguments.end(), {"--decoded-by", "1"});
-  return test_support::RunReplay(dir, arguments);
-}
-
 TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinMemory) {
   const test_support::ScratchDir scratch{"hostile"};
   const fs::path dir = scratch.Path() / "game";
   fs::create_directory(dir);
-  fs::copy(test_support::SourceMedia(), dir / "C_MEDIA");
-  std::vector<fs::path> pictures, sounds;
-  for (const auto& entry : fs::directory_iterator(dir / "C_MEDIA")) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".bmp" || ext == ".jpg") pictures.push_back(entry.path());
-    if (ext == ".wav" || ext == ".mp3") sounds.push_back(entry.path());
-  }
+  const test_support::MediaCopy media = test_support::CopyMediaInto(dir);
+  const std::vector<fs::path>& pictures = media.pictures;
+  const std::vector<fs::path>& sounds = media.sounds;
   ASSERT_EQ(pictures.size(), 10u);
   const Bytes huge = HugeOneBitPng();
   ASSERT_LT(huge.size(), 1u << 20);
@@ -84,12 +67,12 @@ TEST(HostileLoad, EveryPictureAndSoundSlotHostileStaysWithinMemory) {
     for (std::size_t i = 0; i < pictures.size(); ++i) test_support::WriteFile(pictures[i], c.picture(i));
     for (const fs::path& sound : sounds) test_support::WriteFile(sound, sound.extension() == ".mp3" ? longMp3 : longWav);
     // Start-up to the first frame of play.
-    const test_support::ReplayRun start = Replay(dir, "1", false);
+    const test_support::ReplayRun start = test_support::RunPlayReplay(dir, "1", false);
     EXPECT_EQ(start.status, 0) << start.log;
     EXPECT_NE(start.log.find(c.logged), std::string::npos) << start.log;
     // Play once the background has decoded the long sounds as far as the budget lets it: the game
     // logs a sound's late fault when it next plays it (the music at the start of the game).
-    const test_support::ReplayRun run = Replay(dir, "1200", true);
+    const test_support::ReplayRun run = test_support::RunPlayReplay(dir, "1200", true);
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_NE(run.log.find("MB limit for decoded pictures and sounds"), std::string::npos) << run.log;
 #if !defined(SHOOTER_UNDER_ASAN)  // its shadow memory and quarantine are no part of the game's

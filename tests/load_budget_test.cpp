@@ -124,28 +124,13 @@ Bytes BmpHeader(int side) {
   return b;
 }
 
-// shooter-replay in dir for the given frames of play, fire pressed now and then so that every
-// frame is play, waiting for the background decoding at the first present when asked.
-test_support::ReplayRun Replay(const fs::path& dir, const char* frames, bool decoded = false) {
-  std::string script = "0 -\n";
-  for (int ms = 1100; ms < 2000000; ms += 10000) script += std::to_string(ms) + " space\n" + std::to_string(ms + 100) + " -\n";
-  test_support::WriteFile(dir / "script.txt", script);
-  std::vector<std::string> arguments = {"--input", "script.txt", "--frames", frames};
-  if (decoded) arguments.insert(arguments.end(), {"--decoded-by", "1"});
-  return test_support::RunReplay(dir, arguments);
-}
-
 TEST(LoadBudget, FilesOfAnySizeInEverySlotStayUnder256MbResident) {
   const test_support::ScratchDir scratch{"budget"};
   const fs::path dir = scratch.Path() / "game";
   fs::create_directory(dir);
-  fs::copy(test_support::SourceMedia(), dir / "C_MEDIA");
-  std::vector<fs::path> pictures, sounds;
-  for (const auto& entry : fs::directory_iterator(dir / "C_MEDIA")) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".bmp" || ext == ".jpg") pictures.push_back(entry.path());
-    if (ext == ".wav" || ext == ".mp3") sounds.push_back(entry.path());
-  }
+  const test_support::MediaCopy media = test_support::CopyMediaInto(dir);
+  const std::vector<fs::path>& pictures = media.pictures;
+  const std::vector<fs::path>& sounds = media.sounds;
   ASSERT_EQ(pictures.size(), 10u);
   ASSERT_EQ(sounds.size(), 8u);
   constexpr std::uint64_t kMb = 1u << 20;
@@ -168,12 +153,12 @@ TEST(LoadBudget, FilesOfAnySizeInEverySlotStayUnder256MbResident) {
     SCOPED_TRACE(c.what);
     for (const fs::path& f : pictures) c.picture(f);
     for (const fs::path& f : sounds) c.sound(f);
-    const test_support::ReplayRun start = Replay(dir, "1");
+    const test_support::ReplayRun start = test_support::RunPlayReplay(dir, "1", false);
     EXPECT_EQ(start.status, 0) << start.log;
     EXPECT_NE(start.log.find(c.logged), std::string::npos) << start.log;
 #if !defined(SHOOTER_UNDER_ASAN)  // its shadow memory and quarantine are no part of the game's
     // Play once the background has decoded the sounds as far as the budget lets it.
-    const test_support::ReplayRun run = c.decodesInPlay ? Replay(dir, "1200", true) : start;
+    const test_support::ReplayRun run = c.decodesInPlay ? test_support::RunPlayReplay(dir, "1200", true) : start;
     const char* played = c.decodesInPlay ? "1200" : "1";
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_LT(start.peakMb, 256.0) << start.log;

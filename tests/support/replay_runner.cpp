@@ -4,6 +4,8 @@
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
+#include <string>
+
 namespace test_support {
 
 ReplayRun RunReplay(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
@@ -28,6 +30,15 @@ ReplayRun RunReplay(const std::filesystem::path& dir, const std::vector<std::str
   run.log = ReadFile(log);
   if (!trace.empty()) run.trace = ReadTrace(trace.is_absolute() ? trace : dir / trace);
   return run;
+}
+
+ReplayRun RunPlayReplay(const std::filesystem::path& dir, const char* frames, bool decoded) {
+  std::string script = "0 -\n";
+  for (int ms = 1100; ms < 2000000; ms += 10000) script += std::to_string(ms) + " space\n" + std::to_string(ms + 100) + " -\n";
+  WriteFile(dir / "script.txt", script);
+  std::vector<std::string> arguments = {"--input", "script.txt", "--frames", frames};
+  if (decoded) arguments.insert(arguments.end(), {"--decoded-by", "1"});
+  return RunReplay(dir, arguments);
 }
 
 }  // namespace test_support

@@ -25,4 +25,9 @@ struct ReplayRun {
 ReplayRun RunReplay(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
                     const std::filesystem::path& trace = {});
 
+// The game in dir played for the given frames: fire starts a game, and again after each game over,
+// so every frame counts as play (the title's wait alone would run out the runner's clock in a moment
+// of real time). decoded: wait for the background decoding at the first present.
+ReplayRun RunPlayReplay(const std::filesystem::path& dir, const char* frames, bool decoded);
+
 }  // namespace test_support

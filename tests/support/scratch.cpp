@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -47,5 +48,16 @@ std::string ScratchDir::Write(const std::string& name, const std::vector<std::ui
 }
 
 std::filesystem::path SourceMedia() { return std::filesystem::path(SHOOTER_SOURCE_DIR) / "C_MEDIA"; }
+
+MediaCopy CopyMediaInto(const std::filesystem::path& dir) {
+  std::filesystem::copy(SourceMedia(), dir / "C_MEDIA");
+  MediaCopy media;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "C_MEDIA")) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".bmp" || ext == ".jpg") media.pictures.push_back(entry.path());
+    if (ext == ".wav" || ext == ".mp3") media.sounds.push_back(entry.path());
+  }
+  return media;
+}
 
 }  // namespace test_support

@@ -32,4 +32,10 @@ class ScratchDir {
 // The checkout's asset folder, as an absolute path.
 std::filesystem::path SourceMedia();
 
+// A copy of the asset folder in dir/C_MEDIA, with the files of its picture and sound slots.
+struct MediaCopy {
+  std::vector<std::filesystem::path> pictures, sounds;
+};
+MediaCopy CopyMediaInto(const std::filesystem::path& dir);
+
 }  // namespace test_support
